@@ -1,0 +1,149 @@
+#include "app/detailreport.h"
+
+#include <wx/crt.h>
+#include <wx/hashmap.h>
+#include <wx/intl.h>
+
+#include "platform/console.h"
+
+namespace
+{
+
+struct SampleTypeRow
+{
+    ASIOSampleType type;
+    const wchar_t* name;
+};
+
+static const SampleTypeRow kSampleTypeNames[] = {
+    { 0, L"ASIOSTInt16MSB" },
+    { 1, L"ASIOSTInt24MSB" },
+    { 2, L"ASIOSTInt32MSB" },
+    { 3, L"ASIOSTFloat32MSB" },
+    { 4, L"ASIOSTFloat64MSB" },
+    { 8, L"ASIOSTInt32MSB16" },
+    { 9, L"ASIOSTInt32MSB18" },
+    { 10, L"ASIOSTInt32MSB20" },
+    { 11, L"ASIOSTInt32MSB24" },
+    { 16, L"ASIOSTInt16LSB" },
+    { 17, L"ASIOSTInt24LSB" },
+    { 18, L"ASIOSTInt32LSB" },
+    { 19, L"ASIOSTFloat32LSB" },
+    { 20, L"ASIOSTFloat64LSB" },
+    { 24, L"ASIOSTInt32LSB16" },
+    { 25, L"ASIOSTInt32LSB18" },
+    { 26, L"ASIOSTInt32LSB20" },
+    { 27, L"ASIOSTInt32LSB24" },
+    { 32, L"ASIOSTDSDInt8LSB1" },
+    { 33, L"ASIOSTDSDInt8MSB1" },
+    { 40, L"ASIOSTDSDInt8NER8" },
+};
+
+// The capability lines print in the order in which wx's hash map of the
+// names, sized 100, has always walked them: 193 buckets, key k in bucket
+// k mod 193, so 256 (bucket 63) and 512 (bucket 126) move up among the
+// small flags. The order belongs to the output; these are kCapabilityNames
+// rows in that order.
+static const size_t kCapabilityLineOrder[10] = { 0, 1, 2, 3, 4, 5, 8, 6, 9, 7 };
+
+} // anonymous namespace
+
+wxString SampleTypeName(ASIOSampleType type)
+{
+    for ( size_t i = 0; i < WXSIZEOF(kSampleTypeNames); ++i )
+    {
+        if ( kSampleTypeNames[i].type == type )
+            return kSampleTypeNames[i].name;
+    }
+    return wxGetTranslation("???");
+}
+
+DetailReport::DetailReport(long level)
+    : dumpLevel(level), collected(false)
+{
+}
+
+void DetailReport::PrintDetails(DriverEntry& entry)
+{
+    info.Reset();
+    collected = false;
+    if ( dumpLevel < 2 )
+        return;
+
+    collected = info.Collect(entry, GetConsoleWindow());
+    if ( collected )
+        PrintBlock();
+}
+
+void DetailReport::ReleaseDriver(DriverEntry& entry)
+{
+    // Also after a failed Collect: a driver usually holds its device
+    // exclusively, and the entry lives until the process ends.
+    if ( dumpLevel >= 2 )
+        entry.UnloadDriver();
+    collected = false;
+}
+
+void DetailReport::PrintBlock() const
+{
+    wxPrintf(wxGetTranslation("Version: %d\n"), info.GetVersion());
+
+    int32_t inputs, outputs;
+    info.GetChannels(inputs, outputs);
+    wxPrintf(wxGetTranslation("Input channels: %d\nOutput channels %d\n"), inputs, outputs);
+
+    int32_t minSize, maxSize, preferredSize, granularity;
+    info.GetBufferSizes(minSize, maxSize, preferredSize, granularity);
+    wxPrintf(wxGetTranslation("Buffer sizes: min %d, max %d, preferred %d, granularity %d\n"),
+             minSize, maxSize, preferredSize, granularity);
+
+    wxPrintf(wxGetTranslation("Current sample rate: %.2fHz\n"), info.GetSampleRate());
+
+    wxString rates;
+    const wxArrayInt& supported = info.GetSupportedRates();
+    for ( size_t i = 0; i < supported.GetCount(); ++i )
+        rates += wxString::Format(wxGetTranslation("%dHz, "), supported[i]);
+    if ( !supported.IsEmpty() )
+        rates.RemoveLast(2);
+    wxPrintf(wxGetTranslation("Supported rates: %s\n"), rates);
+
+    wxPrintf(wxGetTranslation("ASIOOutputReady: %s\n"),
+             info.IsOutputReady() ? wxGetTranslation("supported") : wxGetTranslation("not supported"));
+
+    int32_t inputLatency, outputLatency;
+    info.GetLatencies(inputLatency, outputLatency);
+    wxPrintf(wxGetTranslation("Latencies: input %d, output %d\n"), inputLatency, outputLatency);
+
+    const int32_t capabilities = info.GetCapabilities();
+    for ( size_t i = 0; i < WXSIZEOF(kCapabilityLineOrder); ++i )
+    {
+        const CapabilityName& row = kCapabilityNames[kCapabilityLineOrder[i]];
+        wxPrintf("%s: %s\n", row.name,
+                 (capabilities & row.flag) ? wxGetTranslation("Yes") : wxGetTranslation("No"));
+    }
+
+    if ( dumpLevel >= 3 )
+    {
+        PrintChannels(true);
+        PrintChannels(false);
+    }
+}
+
+void DetailReport::PrintChannels(bool input) const
+{
+    int32_t inputs, outputs;
+    info.GetChannels(inputs, outputs);
+    const int32_t count = input ? inputs : outputs;
+    const wxString& heading = input ? wxGetTranslation("Input channel %d %s\n")
+                                    : wxGetTranslation("Output channel %d %s\n");
+    for ( int32_t i = 0; i < count; ++i )
+    {
+        const ChannelInfo& channel = info.GetChannel(i, input);
+        wxPrintf(heading, i,
+                 channel.IsActive() ? wxGetTranslation("active") : wxGetTranslation("not active"));
+        wxPrintf(wxGetTranslation("\tName: %s\n"), channel.GetName());
+        wxPrintf(wxGetTranslation("\tSample type: %d (%s)\n"), channel.GetType(),
+                 SampleTypeName(channel.GetType()));
+        wxPrintf(wxGetTranslation("\tChannel group: %d\n"), channel.GetGroup());
+    }
+}

@@ -1,0 +1,75 @@
+#include "app/dumpapp.h"
+
+#include <cstdint>
+
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/msgout.h>
+
+#include "platform/com.h"
+#include "platform/console.h"
+
+IMPLEMENT_APP_CONSOLE(DumpApp)
+
+bool DumpApp::OnInit()
+{
+    platform::PrepareConsoleOutput();
+
+    dumpLevel = 1;
+    if ( !wxAppConsole::OnInit() )
+        return false;
+
+    const HRESULT hr = CoInitialize(nullptr);
+    if ( hr != S_OK )
+    {
+        wxLogError(wxGetTranslation("Fail to initialize COM library. Error code %08x."),
+                   static_cast<unsigned>(hr));
+        return false;
+    }
+    return true;
+}
+
+int DumpApp::OnExit()
+{
+    const int result = wxAppConsole::OnExit();
+    CoUninitialize();
+    return result;
+}
+
+void DumpApp::OnInitCmdLine(wxCmdLineParser& parser)
+{
+    wxAppConsole::OnInitCmdLine(parser);
+    parser.SetLogo(wxGetTranslation("Displays some informations about installed ASIO drivers."));
+    parser.AddOption(wxGetTranslation("l"), wxGetTranslation("level"),
+                     wxGetTranslation("dumping level, possible values: 0,1 (default),2,3"),
+                     wxCMD_LINE_VAL_NUMBER, wxCMD_LINE_PARAM_OPTIONAL);
+}
+
+bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
+{
+    if ( !wxAppConsole::OnCmdLineParsed(parser) )
+        return false;
+
+    if ( !parser.Found(wxGetTranslation("l"), &dumpLevel) )
+        dumpLevel = 1;
+
+    // The parser reads a long, which is 64 bits here but 32 on Windows, where
+    // a larger number is a command-line error. Say so the same way here, so
+    // that the level always fits the report's 32-bit numbers.
+    if ( dumpLevel < INT32_MIN || dumpLevel > INT32_MAX )
+    {
+        wxMessageOutput::Get()->Printf("%s",
+            wxString::Format(wxGetTranslation("'%s' is not a correct numeric value for option '%s'."),
+                             wxString::Format("%ld", dumpLevel), wxGetTranslation("l")) + "\n");
+        parser.Usage();
+        return false;
+    }
+
+    if ( dumpLevel < 0 )
+    {
+        wxLogWarning(wxGetTranslation("Negative dump level - %d. Backing to devault dump level."),
+                     static_cast<int>(dumpLevel));
+        dumpLevel = 1;
+    }
+    return true;
+}

@@ -1,0 +1,63 @@
+// One installed ASIO driver: where the registry says it lives and, while
+// loaded, the one instance of it that this tool holds.
+#ifndef ASIOPROBE_CATALOGUE_DRIVERENTRY_H
+#define ASIOPROBE_CATALOGUE_DRIVERENTRY_H
+
+#include <wx/string.h>
+
+#include "driver/asio.h"
+
+class DriverEntry
+{
+public:
+    DriverEntry();
+    // A copy describes the same driver but never shares or takes over the
+    // instance: exactly one entry gives back each reference.
+    DriverEntry(const DriverEntry& other);
+    DriverEntry& operator=(const DriverEntry& other);
+    virtual ~DriverEntry();
+
+    const wxString& GetName() const { return name; }
+    const wxString& GetClsid() const { return clsid; }
+    const wxString& GetPath() const { return path; }
+    bool IsLoaded() const { return driver != nullptr; }
+
+    // Resolves the class to its DLL; on success also keeps name and CLSID.
+    bool ResolveClsid(const wxString& driverName, const wxString& classId);
+
+    // The driver operations (driver/driverhandle.cpp).
+    ASIOError LoadDriver(void* sysHandle);
+    ASIOError UnloadDriver();
+    wxString ErrorMessage();
+
+    int32_t getDriverVersion();
+    ASIOError start();
+    ASIOError stop();
+    ASIOError getChannels(int32_t* numInputChannels, int32_t* numOutputChannels);
+    ASIOError getLatencies(int32_t* inputLatency, int32_t* outputLatency);
+    ASIOError getBufferSize(int32_t* minSize, int32_t* maxSize,
+                            int32_t* preferredSize, int32_t* granularity);
+    ASIOError canSampleRate(ASIOSampleRate sampleRate);
+    ASIOError getSampleRate(ASIOSampleRate* sampleRate);
+    ASIOError setSampleRate(ASIOSampleRate sampleRate);
+    ASIOError getClockSources(ASIOClockSource* clocks, int32_t* numSources);
+    ASIOError setClockSource(int32_t reference);
+    ASIOError getSamplePosition(ASIOSamples* sPos, ASIOTimeStamp* tStamp);
+    ASIOError getChannelInfo(ASIOChannelInfo* info);
+    ASIOError createBuffers(ASIOBufferInfo* bufferInfos, int32_t numChannels,
+                            int32_t bufferSize, ASIOCallbacks* callbacks);
+    ASIOError disposeBuffers();
+    ASIOError controlPanel();
+    ASIOError future(int32_t selector, void* opt);
+    ASIOError outputReady();
+
+private:
+    wxString name;
+    wxString clsid;
+    wxString path;
+    IASIO* driver;
+    // The driver's last error message, as it wrote it (see ErrorMessage).
+    char errorBuffer[256];
+};
+
+#endif

@@ -1,0 +1,189 @@
+// DriverEntry's driver operations: creating, initialising and releasing the
+// instance, and one forwarder per IASIO call with a fixed answer while no
+// instance is held.
+#include "catalogue/driverentry.h"
+
+#include <cstring>
+#include <vector>
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include "driver/drivertext.h"
+
+ASIOError DriverEntry::LoadDriver(void* sysHandle)
+{
+    if ( driver )
+        return ASE_NotPresent;
+
+    // A text that is not a class id leaves the id null, and creation then
+    // fails with the reason that COM gives.
+    CLSID classId;
+    std::memset(&classId, 0, sizeof(classId));
+    CLSIDFromString(clsid.wc_str(), &classId);
+
+    void* instance = nullptr;
+    const HRESULT hr = CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, classId, &instance);
+    if ( FAILED(hr) )
+    {
+        wxLogError(wxGetTranslation("Fail to create driver %s instance. Error code 0x%08x."),
+                   clsid, static_cast<unsigned>(hr));
+        return ASE_NotPresent;
+    }
+    driver = static_cast<IASIO*>(instance);
+
+    if ( driver->init(sysHandle) != 0 )
+        return ASE_OK;
+
+    wxLogError(wxGetTranslation("Fail to initialize %s."), name);
+    // The driver's own words: never a format, never translated.
+    wxLogError("%s", ErrorMessage());
+    UnloadDriver();
+    return ASE_NotPresent;
+}
+
+ASIOError DriverEntry::UnloadDriver()
+{
+    if ( driver )
+    {
+        IASIO* held = driver;
+        driver = nullptr;
+        held->Release();
+    }
+    return ASE_OK;
+}
+
+wxString DriverEntry::ErrorMessage()
+{
+    if ( !driver )
+        return wxString();
+
+    // Drivers are known to write past the 256 bytes they are promised, so
+    // the buffer they get has zeroed slack behind it; only the first 256
+    // bytes count.
+    std::vector<char> buffer(sizeof(errorBuffer) + 4096, 0);
+    driver->getErrorMessage(buffer.data());
+    std::memcpy(errorBuffer, buffer.data(), sizeof(errorBuffer));
+    return ConvertDriverText(errorBuffer, sizeof(errorBuffer));
+}
+
+int32_t DriverEntry::getDriverVersion()
+{
+    return driver ? driver->getDriverVersion() : -1;
+}
+
+ASIOError DriverEntry::start()
+{
+    return driver ? driver->start() : ASE_NotPresent;
+}
+
+ASIOError DriverEntry::stop()
+{
+    return driver ? driver->stop() : ASE_NotPresent;
+}
+
+ASIOError DriverEntry::getChannels(int32_t* numInputChannels, int32_t* numOutputChannels)
+{
+    if ( driver )
+        return driver->getChannels(numInputChannels, numOutputChannels);
+    *numInputChannels = 0;
+    *numOutputChannels = 0;
+    return ASE_NotPresent;
+}
+
+ASIOError DriverEntry::getLatencies(int32_t* inputLatency, int32_t* outputLatency)
+{
+    if ( driver )
+        return driver->getLatencies(inputLatency, outputLatency);
+    *inputLatency = 0;
+    *outputLatency = 0;
+    return ASE_NotPresent;
+}
+
+ASIOError DriverEntry::getBufferSize(int32_t* minSize, int32_t* maxSize,
+                                     int32_t* preferredSize, int32_t* granularity)
+{
+    if ( driver )
+        return driver->getBufferSize(minSize, maxSize, preferredSize, granularity);
+    *minSize = 0;
+    *maxSize = 0;
+    *preferredSize = 0;
+    *granularity = 0;
+    return ASE_NotPresent;
+}
+
+ASIOError DriverEntry::canSampleRate(ASIOSampleRate sampleRate)
+{
+    return driver ? driver->canSampleRate(sampleRate) : ASE_NotPresent;
+}
+
+ASIOError DriverEntry::getSampleRate(ASIOSampleRate* sampleRate)
+{
+    return driver ? driver->getSampleRate(sampleRate) : ASE_NotPresent;
+}
+
+ASIOError DriverEntry::setSampleRate(ASIOSampleRate sampleRate)
+{
+    return driver ? driver->setSampleRate(sampleRate) : ASE_NotPresent;
+}
+
+ASIOError DriverEntry::getClockSources(ASIOClockSource* clocks, int32_t* numSources)
+{
+    if ( driver )
+        return driver->getClockSources(clocks, numSources);
+    *numSources = 0;
+    return ASE_NotPresent;
+}
+
+ASIOError DriverEntry::setClockSource(int32_t reference)
+{
+    return driver ? driver->setClockSource(reference) : ASE_NotPresent;
+}
+
+ASIOError DriverEntry::getSamplePosition(ASIOSamples* sPos, ASIOTimeStamp* tStamp)
+{
+    return driver ? driver->getSamplePosition(sPos, tStamp) : ASE_NotPresent;
+}
+
+ASIOError DriverEntry::getChannelInfo(ASIOChannelInfo* info)
+{
+    if ( driver )
+        return driver->getChannelInfo(info);
+    info->channelGroup = -1;
+    info->type = 0;
+    std::strcpy(info->name, "None");
+    return ASE_NotPresent;
+}
+
+ASIOError DriverEntry::createBuffers(ASIOBufferInfo* bufferInfos, int32_t numChannels,
+                                     int32_t bufferSize, ASIOCallbacks* callbacks)
+{
+    if ( driver )
+        return driver->createBuffers(bufferInfos, numChannels, bufferSize, callbacks);
+    for ( int32_t i = 0; i < numChannels; ++i )
+    {
+        bufferInfos[i].buffers[0] = nullptr;
+        bufferInfos[i].buffers[1] = nullptr;
+    }
+    return ASE_NotPresent;
+}
+
+ASIOError DriverEntry::disposeBuffers()
+{
+    return driver ? driver->disposeBuffers() : ASE_NotPresent;
+}
+
+ASIOError DriverEntry::controlPanel()
+{
+    return driver ? driver->controlPanel() : ASE_NotPresent;
+}
+
+ASIOError DriverEntry::future(int32_t selector, void* opt)
+{
+    return driver ? driver->future(selector, opt) : ASE_NotPresent;
+}
+
+ASIOError DriverEntry::outputReady()
+{
+    return driver ? driver->outputReady() : ASE_NotPresent;
+}

@@ -1,0 +1,24 @@
+#include "platform/paths.h"
+
+#include <wx/filefn.h>
+#include <wx/utils.h>
+
+namespace platform
+{
+
+bool IsAbsolutePath(const wxString& path)
+{
+    return wxIsAbsolutePath(path);
+}
+
+bool FileExists(const wxString& path)
+{
+    return wxFileExists(path);
+}
+
+wxString GetOSDirectory()
+{
+    return wxGetOSDirectory();
+}
+
+} // namespace platform
