@@ -1,0 +1,202 @@
+// In-process COM servers on Linux. A class is found as COM finds it, under
+// HKEY_CLASSES_ROOT\CLSID\{...}\InprocServer32; a host path ("/...") is a
+// shared library exporting DllGetClassObject. Anything else is a Windows DLL,
+// which cannot run here: creation fails as Windows fails for a file it
+// cannot load.
+#include "platform/unix/com.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+
+#include <wx/log.h>
+
+#include "platform/paths.h"
+#include "platform/unix/regkey.h"
+
+const IID IID_IUnknown = { 0x00000000, 0x0000, 0x0000, { 0xC0, 0, 0, 0, 0, 0, 0, 0x46 } };
+const IID IID_IClassFactory = { 0x00000001, 0x0000, 0x0000, { 0xC0, 0, 0, 0, 0, 0, 0, 0x46 } };
+
+namespace
+{
+
+// Everything runs on the main thread, as in a single-threaded apartment.
+int initCount = 0;
+
+// Loaded servers stay loaded until COM is shut down: their objects may
+// outlive the call that created them.
+std::map<std::string, void*>& LoadedLibraries()
+{
+    static std::map<std::string, void*> libraries;
+    return libraries;
+}
+
+int HexDigit(wchar_t c)
+{
+    if ( c >= L'0' && c <= L'9' )
+        return c - L'0';
+    if ( c >= L'a' && c <= L'f' )
+        return c - L'a' + 10;
+    if ( c >= L'A' && c <= L'F' )
+        return c - L'A' + 10;
+    return -1;
+}
+
+// Reads `digits` hex digits at text[pos].
+bool ReadHex(const wchar_t* text, size_t pos, int digits, uint32_t& value)
+{
+    value = 0;
+    for ( int i = 0; i < digits; ++i )
+    {
+        const int digit = HexDigit(text[pos + i]);
+        if ( digit < 0 )
+            return false;
+        value = value << 4 | static_cast<uint32_t>(digit);
+    }
+    return true;
+}
+
+wxString FormatClsid(const CLSID& id)
+{
+    return wxString::Format("{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                            static_cast<unsigned>(id.Data1), static_cast<unsigned>(id.Data2),
+                            static_cast<unsigned>(id.Data3),
+                            id.Data4[0], id.Data4[1], id.Data4[2], id.Data4[3],
+                            id.Data4[4], id.Data4[5], id.Data4[6], id.Data4[7]);
+}
+
+bool FindServerPath(const CLSID& id, wxString& path)
+{
+    // COM looks the class up quietly; only the caller reports a failure.
+    wxLogNull quiet;
+    RegKey key(RegKey::HKCR, "CLSID\\" + FormatClsid(id) + "\\InprocServer32");
+    return key.Exists() && key.QueryValue(wxString(), path) && !path.empty();
+}
+
+bool IsRegularFile(const wxString& path)
+{
+    struct stat info;
+    return stat(path.fn_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Windows' answer for a server it cannot load: missing, or not a DLL of
+// this machine's kind.
+HRESULT FailToLoad(bool exists)
+{
+    return exists ? HRESULT_BAD_EXE_FORMAT : HRESULT_MOD_NOT_FOUND;
+}
+
+HRESULT LoadServer(const wxString& path, DllGetClassObjectFunc& entry)
+{
+    if ( !path.StartsWith("/") )
+    {
+        const wxString full = platform::IsAbsolutePath(path)
+            ? path : platform::GetOSDirectory() + "\\SYSTEM32\\" + path;
+        return FailToLoad(platform::FileExists(full));
+    }
+
+    const std::string name(path.fn_str());
+    std::map<std::string, void*>& libraries = LoadedLibraries();
+    std::map<std::string, void*>::iterator it = libraries.find(name);
+    if ( it == libraries.end() )
+    {
+        void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if ( !handle )
+            return FailToLoad(IsRegularFile(path));
+        it = libraries.insert(std::make_pair(name, handle)).first;
+    }
+
+    entry = reinterpret_cast<DllGetClassObjectFunc>(dlsym(it->second, "DllGetClassObject"));
+    return entry ? S_OK : CO_E_ERRORINDLL;
+}
+
+} // anonymous namespace
+
+HRESULT CoInitialize(LPVOID)
+{
+    return initCount++ == 0 ? S_OK : S_FALSE;
+}
+
+void CoUninitialize()
+{
+    if ( initCount == 0 || --initCount > 0 )
+        return;
+
+    std::map<std::string, void*>& libraries = LoadedLibraries();
+    for ( std::map<std::string, void*>::iterator it = libraries.begin(); it != libraries.end(); ++it )
+        dlclose(it->second);
+    libraries.clear();
+}
+
+HRESULT CLSIDFromString(LPCOLESTR text, LPCLSID clsid)
+{
+    static const CLSID nullId = { 0, 0, 0, { 0, 0, 0, 0, 0, 0, 0, 0 } };
+    *clsid = nullId;
+    if ( !text )
+        return CO_E_CLASSSTRING;
+
+    // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}, hex digits in either case.
+    size_t length = 0;
+    while ( text[length] && length < 39 )
+        ++length;
+    if ( length != 38 || text[0] != L'{' || text[37] != L'}'
+         || text[9] != L'-' || text[14] != L'-' || text[19] != L'-' || text[24] != L'-' )
+        return CO_E_CLASSSTRING;
+
+    CLSID id;
+    uint32_t part;
+    if ( !ReadHex(text, 1, 8, id.Data1) )
+        return CO_E_CLASSSTRING;
+    if ( !ReadHex(text, 10, 4, part) )
+        return CO_E_CLASSSTRING;
+    id.Data2 = static_cast<uint16_t>(part);
+    if ( !ReadHex(text, 15, 4, part) )
+        return CO_E_CLASSSTRING;
+    id.Data3 = static_cast<uint16_t>(part);
+    static const size_t bytePositions[8] = { 20, 22, 25, 27, 29, 31, 33, 35 };
+    for ( int i = 0; i < 8; ++i )
+    {
+        if ( !ReadHex(text, bytePositions[i], 2, part) )
+            return CO_E_CLASSSTRING;
+        id.Data4[i] = static_cast<uint8_t>(part);
+    }
+    *clsid = id;
+    return S_OK;
+}
+
+HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context,
+                         REFIID iid, LPVOID* out)
+{
+    if ( !out )
+        return E_POINTER;
+    *out = nullptr;
+    if ( initCount == 0 )
+        return CO_E_NOTINITIALIZED;
+    if ( !(context & CLSCTX_INPROC_SERVER) )
+        return REGDB_E_CLASSNOTREG;
+
+    wxString path;
+    if ( !FindServerPath(clsid, path) )
+        return REGDB_E_CLASSNOTREG;
+
+    DllGetClassObjectFunc getClassObject = nullptr;
+    HRESULT hr = LoadServer(path, getClassObject);
+    if ( FAILED(hr) )
+        return hr;
+
+    void* object = nullptr;
+    hr = getClassObject(clsid, IID_IClassFactory, &object);
+    if ( FAILED(hr) )
+        return hr;
+    if ( !object )
+        return E_NOINTERFACE;
+
+    IClassFactory* factory = static_cast<IClassFactory*>(object);
+    hr = factory->CreateInstance(outer, iid, out);
+    factory->Release();
+    if ( FAILED(hr) )
+        *out = nullptr;
+    return hr;
+}

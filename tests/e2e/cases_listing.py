@@ -1,0 +1,97 @@
+"""Command line, list report and registry scan."""
+
+from harness import Case
+
+SEP = '=' * 70 + '\n'
+
+USAGE = (
+    'Displays some informations about installed ASIO drivers.\n'
+    'Usage: asioprobe [-h] [--verbose] [-l <num>]\n'
+    '  -h, --help       \tshow this help message\n'
+    '  --verbose        \tgenerate verbose log messages\n'
+    '  -l, --level=<num>\tdumping level, possible values: 0,1 (default),2,3\n'
+)
+
+TWO_NAMES = 'Name: alpha 100% Pro\nName: Beta Interface\n'
+
+TWO_LISTED = (
+    'Found 2 ASIO driver(s).\n' + SEP +
+    'Name: alpha 100% Pro\n'
+    'CLSID: {11111111-1111-1111-1111-111111111111}\n'
+    'Path: @FILE:alpha.dll@\n' + SEP +
+    'Name: Beta Interface\n'
+    'CLSID: {22222222-2222-2222-2222-222222222222}\n'
+    'Path: @FILE:beta.dll@\n' + SEP
+)
+
+NO_KEY_LOG = '@T Error: Fail to find ASIO registry key.\n'
+
+CASES = [
+    # The command line: levels, the warning, and what the parser refuses.
+    Case('default level lists', [], 'two-drivers.reg', TWO_LISTED),
+    Case('level 0 names only', ['-l', '0'], 'two-drivers.reg', TWO_NAMES),
+    Case('level 0 glued', ['-l0'], 'two-drivers.reg', TWO_NAMES),
+    Case('level 1', ['-l', '1'], 'two-drivers.reg', TWO_LISTED),
+    Case('long option', ['--level=1'], 'two-drivers.reg', TWO_LISTED),
+    Case('level 2 without loadable drivers', ['--level=2'], 'two-drivers.reg', TWO_LISTED,
+         '@T Error: Fail to create driver {11111111-1111-1111-1111-111111111111} instance.'
+         ' Error code 0x800700c1.\n'
+         '@T Error: Fail to create driver {22222222-2222-2222-2222-222222222222} instance.'
+         ' Error code 0x800700c1.\n'),
+    Case('level 7 is level 3', ['-l', '7'], 'two-drivers.reg', TWO_LISTED,
+         '@T Error: Fail to create driver {11111111-1111-1111-1111-111111111111} instance.'
+         ' Error code 0x800700c1.\n'
+         '@T Error: Fail to create driver {22222222-2222-2222-2222-222222222222} instance.'
+         ' Error code 0x800700c1.\n'),
+    Case('verbose changes nothing', ['--verbose'], 'two-drivers.reg', TWO_LISTED),
+    Case('negative level warns and lists', ['-l', '-2'], 'two-drivers.reg', TWO_LISTED,
+         '@T Warning: Negative dump level - -2. Backing to devault dump level.\n'),
+    Case('help', ['-h'], 'two-drivers.reg', '', USAGE, 255),
+    Case('long help', ['--help'], 'two-drivers.reg', '', USAGE, 255),
+    Case('level without value', ['-l'], 'two-drivers.reg', '',
+         "Option 'l' requires a value.\n" + USAGE, 255),
+    Case('level not a number', ['-l', 'x'], 'two-drivers.reg', '',
+         "'x' is not a correct numeric value for option 'l'.\n" + USAGE, 255),
+    Case('positional argument', ['2'], 'two-drivers.reg', '',
+         "Unexpected parameter '2'\n" + USAGE, 255),
+    Case('unknown option', ['--bogus'], 'two-drivers.reg', '',
+         "Unknown long option 'bogus'\n" + USAGE, 255),
+    # Windows' parser reads 32 bits: a larger level is refused alike.
+    Case('level beyond 32 bits', ['-l', '-4294967296'], 'two-drivers.reg', '',
+         "'-4294967296' is not a correct numeric value for option 'l'.\n" + USAGE, 255),
+    Case('largest 32-bit level', ['-l', '2147483647', '-l', '1'], 'two-drivers.reg', TWO_LISTED),
+
+    # No driver key at all, or no drivers under it.
+    Case('no asio key', [], 'no-asio-key.reg', 'Cannot find any ASIO driver.\n', NO_KEY_LOG),
+    Case('no asio key level 0', ['-l', '0'], 'no-asio-key.reg',
+         'Cannot find any ASIO driver.\n', NO_KEY_LOG),
+    Case('no asio key level 3', ['-l', '3'], 'no-asio-key.reg',
+         'Cannot find any ASIO driver.\n', NO_KEY_LOG),
+    Case('no registry at all', ['-l', '2'], None, 'Cannot find any ASIO driver.\n', NO_KEY_LOG,
+         platforms=('linux',)),
+    Case('empty asio key level 0', ['-l', '0'], 'empty-asio-key.reg', ''),
+    Case('empty asio key', ['-l', '3'], 'empty-asio-key.reg', 'Found 0 ASIO driver(s).\n' + SEP),
+
+    # Every way a driver key can fail the scan, among two that resolve.
+    Case('scan skips what does not resolve', [], 'skip-paths.reg',
+         'Found 2 ASIO driver(s).\n' + SEP +
+         'Name: a ok first\n'
+         'CLSID: {A0000000-0000-0000-0000-000000000001}\n'
+         'Path: @FILE:first.dll@\n' + SEP +
+         'Name: i ok lower case clsid\n'
+         'CLSID: {a0000000-0000-0000-0000-00000000000b}\n'
+         'Path: @FILE:lower.dll@\n' + SEP,
+         '@T Error: Cannot find CLSID for ASIO driver\n'
+         '@T Error: Cannot find registry key for CLSID={C0000000-0000-0000-0000-000000000003}\n'
+         '@T Error: Cannot find library for CLSID={D0000000-0000-0000-0000-000000000004}\n'
+         "@T Error: Can't read value of 'HKCR\\CLSID\\{E0000000-0000-0000-0000-000000000005}"
+         "\\InprocServer32' (error 2: The system cannot find the file specified.)\n"
+         '@T Error: Library @SYSDIR@\\SYSTEM32\\ doesnt exist.'
+         ' Your registry are propably corrupted.\n'
+         '@T Error: Library @DIR@ doesnt exist. Your registry are propably corrupted.\n'
+         '@T Error: Library @MISSING:gone.dll@ doesnt exist.'
+         ' Your registry are propably corrupted.\n'
+         '@T Error: Library @SYSDIR@\\SYSTEM32\\relative.dll doesnt exist.'
+         ' Your registry are propably corrupted.\n'
+         '@T Error: Cannot find library for CLSID=\n'),
+]

@@ -1,0 +1,193 @@
+"""Runs the real asioprobe binary on a table of cases and compares standard
+output, standard error (timestamps masked) and the exit status exactly.
+
+A case names a registry fixture (tests/fixtures/*.reg, a template), the
+files that must exist for it, the test driver scripts it needs and what the
+run must print. Templates and expectations share these placeholders:
+
+  @DIR@           the case's own directory
+  @FILE:name@     a file of that name in the case directory (created: it
+                  exists, but is no driver)
+  @MISSING:name@  the same path, never created
+  @DRIVER@        the scripted test driver library
+  @SYSDIR@        the Windows directory (empty on Linux outside a prefix)
+
+In registry templates every placeholder stands inside a quoted string, so
+its backslashes are escaped there. In expected standard error, "@T " stands
+for the "HH:MM:SS: " time stamp of a log line.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from dataclasses import dataclass, field
+from typing import Callable, Dict, List, Optional
+
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'fixtures')
+PLACEHOLDER = re.compile(r'@(DIR|DRIVER|SYSDIR|FILE:[^@]+|MISSING:[^@]+)@')
+TIMESTAMP = re.compile(r'^\d\d:\d\d:\d\d: ', re.M)
+
+
+@dataclass
+class Case:
+    name: str
+    args: List[str] = field(default_factory=list)
+    registry: Optional[str] = None        # fixture template name, or None
+    registry_text: Optional[str] = None   # or the template itself
+    stdout: str = ''
+    stderr: str = ''
+    status: int = 0
+    env: Dict[str, str] = field(default_factory=dict)
+    scripts: Dict[str, str] = field(default_factory=dict)  # CLSID -> script
+    # Extra checks on the run: f(run) -> error text or None.
+    checks: List[Callable[['Run'], Optional[str]]] = field(default_factory=list)
+    platforms: tuple = ('linux', 'windows')
+
+
+@dataclass
+class Run:
+    case: Case
+    dir: str
+    stdout: str
+    stderr: str
+    status: int
+
+    def trace(self, clsid: str) -> List[str]:
+        path = os.path.join(self.dir, clsid.upper() + '.trace')
+        if not os.path.exists(path):
+            return []
+        with open(path, encoding='utf-8', errors='replace') as f:
+            return f.read().splitlines()
+
+
+class LinuxTarget:
+    """Runs the native build with the registry file named by
+    ASIOPROBE_REGISTRY and the test driver as a shared library."""
+
+    name = 'linux'
+
+    def __init__(self, asioprobe, testdriver):
+        self.asioprobe = asioprobe
+        self.testdriver = testdriver
+
+    def path(self, case_dir, kind, arg):
+        if kind == 'DIR':
+            return case_dir
+        if kind == 'DRIVER':
+            return self.testdriver
+        if kind == 'SYSDIR':
+            return ''
+        return os.path.join(case_dir, arg)
+
+    def run(self, case, case_dir, registry_file, env):
+        full_env = dict(os.environ)
+        for var in ('ASIOPROBE_REGISTRY', 'WINEPREFIX', 'ASIOPROBE_TESTDRIVER_DIR'):
+            full_env.pop(var, None)
+        full_env['HOME'] = case_dir  # no ~/.wine of the machine's user
+        if registry_file:
+            full_env['ASIOPROBE_REGISTRY'] = registry_file
+        full_env['ASIOPROBE_TESTDRIVER_DIR'] = case_dir
+        full_env.setdefault('LC_ALL', 'C')
+        full_env.update(env)
+        result = subprocess.run([self.asioprobe] + case.args, env=full_env,
+                                stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=60)
+        return result.stdout, result.stderr, result.returncode
+
+
+def substitute(text, target, case_dir, escape):
+    def replace(match):
+        kind, _, arg = match.group(1).partition(':')
+        value = target.path(case_dir, kind, arg)
+        return value.replace('\\', '\\\\') if escape else value
+    return PLACEHOLDER.sub(replace, text)
+
+
+def prepare(case, target, case_dir):
+    """Writes the case's files and registry; returns the registry file."""
+    template = case.registry_text
+    if case.registry:
+        with open(os.path.join(FIXTURES, case.registry), encoding='utf-8') as f:
+            template = f.read()
+    used = ''.join([template or '', case.stdout, case.stderr])
+    for match in PLACEHOLDER.finditer(used):
+        kind, _, arg = match.group(1).partition(':')
+        if kind == 'FILE':
+            path = target.path(case_dir, kind, arg)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, 'wb') as f:
+                f.write(b'not a driver\n')
+    for clsid, script in case.scripts.items():
+        with open(os.path.join(case_dir, clsid.upper() + '.script'), 'w',
+                  encoding='utf-8') as f:
+            f.write(script)
+    if template is None:
+        return None
+    registry_file = os.path.join(case_dir, 'registry.reg')
+    with open(registry_file, 'w', encoding='utf-8') as f:
+        f.write(substitute(template, target, case_dir, escape=True))
+    return registry_file
+
+
+def decode(data):
+    return data.decode('utf-8', errors='backslashreplace')
+
+
+def compare(label, expected, actual):
+    if expected == actual:
+        return None
+    lines = [f'{label} differs:', '--- expected', expected, '--- actual', actual]
+    return '\n'.join(lines)
+
+
+def run_case(case, target, keep=False):
+    case_dir = tempfile.mkdtemp(prefix='asioprobe-e2e-')
+    try:
+        registry_file = prepare(case, target, case_dir)
+        out, err, status = target.run(case, case_dir, registry_file, case.env)
+        stdout, stderr = decode(out), decode(err)
+        masked = TIMESTAMP.sub('@T ', stderr)
+        run = Run(case, case_dir, stdout, stderr, status)
+        problems = []
+        if re.search(r'assert.*failed', stderr, re.I):
+            problems.append('an assertion failed:\n' + stderr)
+        for label, expected, actual in (
+                ('standard output', case.stdout, stdout),
+                ('standard error', case.stderr, masked)):
+            problem = compare(label, substitute(expected, target, case_dir, False), actual)
+            if problem:
+                problems.append(problem)
+        if status != case.status:
+            problems.append(f'exit status {status}, expected {case.status}')
+        for check in case.checks:
+            problem = check(run)
+            if problem:
+                problems.append(problem)
+        return problems
+    finally:
+        if not keep:
+            shutil.rmtree(case_dir, ignore_errors=True)
+
+
+def run_all(cases, target, only=None):
+    failed = 0
+    passed = 0
+    for case in cases:
+        if target.name not in case.platforms:
+            continue
+        if only and not re.search(only, case.name):
+            continue
+        problems = run_case(case, target)
+        if problems:
+            failed += 1
+            print(f'FAIL {case.name}')
+            for problem in problems:
+                print('  ' + problem.replace('\n', '\n  '))
+        else:
+            passed += 1
+            print(f'ok   {case.name}')
+    print(f'{passed} passed, {failed} failed')
+    return failed == 0 and passed > 0

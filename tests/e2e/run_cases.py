@@ -1,0 +1,25 @@
+#!/usr/bin/env python3
+"""End-to-end cases of asioprobe: python3 run_cases.py --asioprobe BIN
+--testdriver LIB [--only REGEX]. Exits non-zero when any case fails."""
+
+import argparse
+import sys
+
+import harness
+import cases_listing
+import cases_detail
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--asioprobe', required=True)
+    parser.add_argument('--testdriver', required=True)
+    parser.add_argument('--only', help='run the cases whose name matches')
+    options = parser.parse_args()
+    target = harness.LinuxTarget(options.asioprobe, options.testdriver)
+    cases = cases_listing.CASES + cases_detail.CASES
+    return 0 if harness.run_all(cases, target, options.only) else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())
