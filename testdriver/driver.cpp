@@ -1,0 +1,296 @@
+// Out-values are written as scripted whatever the result, so that tests can
+// check that a host ignores them after a failure. A null out-pointer is not
+// written and shows as "null" in the trace.
+#include "testdriver/driver.h"
+
+#include <cstring>
+#include <limits>
+
+#include "testdriver/module.h"
+#include "testdriver/server.h"
+
+namespace testdriver
+{
+
+namespace
+{
+
+const IID unknownId = { 0x00000000, 0x0000, 0x0000, { 0xC0, 0, 0, 0, 0, 0, 0, 0x46 } };
+
+// Read through a volatile pointer the compiler cannot prove null, so the
+// write is emitted and faults rather than being optimised into a trap.
+int* volatile nowhere = nullptr;
+
+void Crash(const Trace& trace, const std::string& call)
+{
+    trace.Write(call + " -> crash");
+    *nowhere = 0;
+}
+
+template <typename T>
+std::string Put(const char* label, T* target, T value, std::string (*show)(T))
+{
+    std::string text = std::string(" ") + label + "=";
+    if ( !target )
+        return text + "null";
+    *target = value;
+    return text + show(value);
+}
+
+std::string IntText(int32_t value)
+{
+    return std::to_string(value);
+}
+
+std::string NameText(const Text& text, const char* written, size_t count)
+{
+    if ( text.terminated && count == text.bytes.size() + 1 )
+        return QuotedText(text.bytes);
+    return "raw " + QuotedText(std::string(written, count));
+}
+
+std::string SelectorText(int32_t selector)
+{
+    if ( selector >= 0 && selector <= 0xFFFF )
+        return std::to_string(selector);
+    return HexText(static_cast<uint32_t>(selector));
+}
+
+} // anonymous namespace
+
+TestDriver::TestDriver(const CLSID& clsid, const Script& script, const Trace& trace)
+    : m_clsid(clsid), m_script(script), m_trace(trace)
+{
+    CountObject(+1);
+    m_trace.Write("create");
+}
+
+ASIOError TestDriver::Traced(const std::string& call, ASIOError result) const
+{
+    m_trace.Write(call + " -> " + std::to_string(result));
+    return result;
+}
+
+HRESULT TestDriver::QueryInterface(REFIID iid, void** out)
+{
+    const std::string call = "QueryInterface " + GuidText(iid);
+    if ( !out )
+    {
+        m_trace.Write(call + " -> " + HexText(E_POINTER));
+        return E_POINTER;
+    }
+    if ( iid == unknownId || iid == m_clsid )
+    {
+        *out = static_cast<IASIO*>(this);
+        ++m_refs;
+        m_trace.Write(call + " -> " + HexText(S_OK) + " refs=" + std::to_string(m_refs));
+        return S_OK;
+    }
+    *out = nullptr;
+    m_trace.Write(call + " -> " + HexText(E_NOINTERFACE));
+    return E_NOINTERFACE;
+}
+
+ULONG TestDriver::AddRef()
+{
+    if ( m_destroyed )
+    {
+        m_trace.Write("AddRef after destroy");
+        return 0;
+    }
+    m_trace.Write("AddRef -> " + std::to_string(++m_refs));
+    return m_refs;
+}
+
+ULONG TestDriver::Release()
+{
+    if ( m_destroyed )
+    {
+        m_trace.Write("Release after destroy " + StdoutText());
+        return 0;
+    }
+    m_trace.Write("Release -> " + std::to_string(--m_refs) + " " + StdoutText());
+    if ( m_refs == 0 )
+    {
+        m_destroyed = true;
+        m_trace.Write("destroy");
+        CountObject(-1);
+    }
+    return m_refs;
+}
+
+ASIOBool TestDriver::init(void* sysHandle)
+{
+    void* console = nullptr;
+    const std::string call = "init " + PointerText(sysHandle) + " console="
+        + (ConsoleWindow(console) ? PointerText(console) : "none") + " " + StdoutText();
+    if ( m_script.initCrashes )
+        Crash(m_trace, call);
+    return Traced(call, m_script.initResult);
+}
+
+void TestDriver::getDriverName(char* name)
+{
+    if ( !name )
+    {
+        m_trace.Write("getDriverName null");
+        return;
+    }
+    const size_t count = m_script.driverName.WriteTo(name, 32);
+    m_trace.Write("getDriverName wrote " + std::to_string(count) + " "
+                  + NameText(m_script.driverName, name, count));
+}
+
+int32_t TestDriver::getDriverVersion()
+{
+    return Traced("getDriverVersion", m_script.version);
+}
+
+void TestDriver::getErrorMessage(char* string)
+{
+    if ( !string )
+    {
+        m_trace.Write("getErrorMessage null");
+        return;
+    }
+    // Unbounded: the fill form exists to overrun the host's 256 bytes.
+    const size_t count = m_script.errorMessage.WriteTo(string, std::numeric_limits<size_t>::max());
+    m_trace.Write("getErrorMessage wrote " + std::to_string(count));
+}
+
+ASIOError TestDriver::start()
+{
+    return Traced("start", ASE_NotPresent);
+}
+
+ASIOError TestDriver::stop()
+{
+    return Traced("stop", ASE_NotPresent);
+}
+
+ASIOError TestDriver::getChannels(int32_t* numInputChannels, int32_t* numOutputChannels)
+{
+    const ASIOError result = m_script.channelsResult;
+    m_trace.Write("getChannels -> " + std::to_string(result)
+                  + Put("in", numInputChannels, m_script.inputs, IntText)
+                  + Put("out", numOutputChannels, m_script.outputs, IntText));
+    return result;
+}
+
+ASIOError TestDriver::getLatencies(int32_t* inputLatency, int32_t* outputLatency)
+{
+    const ASIOError result = m_script.latenciesResult;
+    m_trace.Write("getLatencies -> " + std::to_string(result)
+                  + Put("in", inputLatency, m_script.inputLatency, IntText)
+                  + Put("out", outputLatency, m_script.outputLatency, IntText));
+    return result;
+}
+
+ASIOError TestDriver::getBufferSize(int32_t* minSize, int32_t* maxSize,
+                                    int32_t* preferredSize, int32_t* granularity)
+{
+    const ASIOError result = m_script.bufferSizeResult;
+    m_trace.Write("getBufferSize -> " + std::to_string(result)
+                  + Put("min", minSize, m_script.minSize, IntText)
+                  + Put("max", maxSize, m_script.maxSize, IntText)
+                  + Put("preferred", preferredSize, m_script.preferredSize, IntText)
+                  + Put("granularity", granularity, m_script.granularity, IntText));
+    return result;
+}
+
+ASIOError TestDriver::canSampleRate(ASIOSampleRate sampleRate)
+{
+    return Traced("canSampleRate " + RateText(sampleRate), m_script.canSampleRate.Lookup(sampleRate));
+}
+
+ASIOError TestDriver::getSampleRate(ASIOSampleRate* sampleRate)
+{
+    const ASIOError result = m_script.sampleRateResult;
+    m_trace.Write("getSampleRate -> " + std::to_string(result)
+                  + Put("rate", sampleRate, m_script.sampleRate, RateText));
+    return result;
+}
+
+ASIOError TestDriver::setSampleRate(ASIOSampleRate sampleRate)
+{
+    return Traced("setSampleRate " + RateText(sampleRate), ASE_NotPresent);
+}
+
+ASIOError TestDriver::getClockSources(ASIOClockSource*, int32_t*)
+{
+    return Traced("getClockSources", ASE_NotPresent);
+}
+
+ASIOError TestDriver::setClockSource(int32_t reference)
+{
+    return Traced("setClockSource " + std::to_string(reference), ASE_NotPresent);
+}
+
+ASIOError TestDriver::getSamplePosition(ASIOSamples*, ASIOTimeStamp*)
+{
+    return Traced("getSamplePosition", ASE_NotPresent);
+}
+
+ASIOError TestDriver::getChannelInfo(ASIOChannelInfo* info)
+{
+    if ( !info )
+        return Traced("getChannelInfo null", ASE_NotPresent);
+
+    const bool input = info->isInput != ASIOFalse;
+    const std::string call = std::string("getChannelInfo ") + (input ? "in " : "out ")
+        + std::to_string(info->channel);
+    const ChannelRecord record = m_script.Channel(input, info->channel);
+    if ( record.crashes )
+        Crash(m_trace, call);
+
+    info->isActive = record.isActive;
+    info->channelGroup = record.channelGroup;
+    info->type = record.type;
+    const size_t count = record.name.WriteTo(info->name, sizeof info->name);
+    m_trace.Write(call + " -> " + std::to_string(record.result)
+                  + " active=" + std::to_string(record.isActive)
+                  + " group=" + std::to_string(record.channelGroup)
+                  + " type=" + std::to_string(record.type)
+                  + " name=" + NameText(record.name, info->name, count));
+    return record.result;
+}
+
+ASIOError TestDriver::createBuffers(ASIOBufferInfo*, int32_t numChannels,
+                                    int32_t bufferSize, ASIOCallbacks*)
+{
+    return Traced("createBuffers " + std::to_string(numChannels) + " "
+                  + std::to_string(bufferSize), ASE_NotPresent);
+}
+
+ASIOError TestDriver::disposeBuffers()
+{
+    return Traced("disposeBuffers", ASE_NotPresent);
+}
+
+ASIOError TestDriver::controlPanel()
+{
+    return Traced("controlPanel", ASE_NotPresent);
+}
+
+ASIOError TestDriver::future(int32_t selector, void* opt)
+{
+    const std::string call = "future " + SelectorText(selector);
+    if ( !opt )
+        return Traced(call + " null", m_script.future.Lookup(selector));
+    if ( selector != kAsioCanDoIoFormat )
+        return Traced(call + " ptr", m_script.future.Lookup(selector));
+
+    // A driver may read the whole record, so a short one shows up under a
+    // memory checker.
+    ASIOIoFormat format;
+    std::memcpy(&format, opt, sizeof format);
+    return Traced(call + " fmt=" + std::to_string(format.FormatType),
+                  m_script.ioFormat.Lookup(format.FormatType));
+}
+
+ASIOError TestDriver::outputReady()
+{
+    return Traced("outputReady", m_script.outputReadyResult);
+}
+
+} // namespace testdriver

@@ -1,0 +1,34 @@
+// What the test driver needs from the system it runs on: where its own
+// module lies, the environment, files with UTF-8 names, and what it can see
+// of its host process. module_unix.cpp and module_win.cpp implement it.
+#ifndef ASIOPROBE_TESTDRIVER_MODULE_H
+#define ASIOPROBE_TESTDRIVER_MODULE_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace testdriver
+{
+
+// The directory that holds this library, in UTF-8, without a trailing
+// separator; empty when the system cannot tell.
+std::string ModuleDirectory();
+
+// The value of an environment variable in UTF-8; false when it is not set.
+bool GetEnvironment(const char* name, std::string& value);
+
+// fopen for a UTF-8 path.
+std::FILE* OpenFile(const std::string& path, const char* mode);
+
+// The size of the host's standard output when that is a regular file, else
+// -1.
+int64_t StdoutSize();
+
+// The console window of the host process; false on systems that have no
+// such thing.
+bool ConsoleWindow(void*& handle);
+
+} // namespace testdriver
+
+#endif

@@ -1,0 +1,57 @@
+// The module layer on Linux: dladdr finds our own file.
+#include "testdriver/module.h"
+
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+namespace testdriver
+{
+
+std::string ModuleDirectory()
+{
+    Dl_info info;
+    if ( !dladdr(reinterpret_cast<void*>(&ModuleDirectory), &info) || !info.dli_fname )
+        return std::string();
+
+    // dli_fname is the name dlopen was given, which may be relative.
+    std::string path = info.dli_fname;
+    if ( char* full = realpath(info.dli_fname, nullptr) )
+    {
+        path = full;
+        free(full);
+    }
+    const std::string::size_type slash = path.rfind('/');
+    if ( slash == std::string::npos )
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool GetEnvironment(const char* name, std::string& value)
+{
+    const char* text = getenv(name);
+    if ( !text )
+        return false;
+    value = text;
+    return true;
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode)
+{
+    return std::fopen(path.c_str(), mode);
+}
+
+int64_t StdoutSize()
+{
+    struct stat info;
+    if ( fstat(1, &info) != 0 || !S_ISREG(info.st_mode) )
+        return -1;
+    return static_cast<int64_t>(info.st_size);
+}
+
+bool ConsoleWindow(void*&)
+{
+    return false;
+}
+
+} // namespace testdriver

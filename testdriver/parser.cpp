@@ -1,0 +1,408 @@
+// A line is a keyword and its words; a word is bare or a quoted string with
+// C-like escapes. '#' outside a string starts a comment.
+#include "testdriver/parser.h"
+
+#include <cstdlib>
+#include <locale>
+#include <sstream>
+#include <vector>
+
+namespace testdriver
+{
+
+namespace
+{
+
+// Enough for any overflow test, small enough that a typo cannot exhaust
+// the host's memory.
+const int32_t maxFill = 1 << 20;
+
+struct Word
+{
+    std::string text;
+    bool quoted = false;
+};
+
+int HexValue(char c)
+{
+    if ( c >= '0' && c <= '9' )
+        return c - '0';
+    if ( c >= 'a' && c <= 'f' )
+        return c - 'a' + 10;
+    if ( c >= 'A' && c <= 'F' )
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+// Reads a quoted string whose opening quote is at line[pos].
+bool ReadString(const std::string& line, size_t& pos, std::string& bytes, std::string& error)
+{
+    for ( ++pos; pos < line.size(); ++pos )
+    {
+        const char c = line[pos];
+        if ( c == '"' )
+        {
+            ++pos;
+            return true;
+        }
+        if ( c != '\\' )
+        {
+            bytes += c;
+            continue;
+        }
+        if ( ++pos == line.size() )
+            break;
+        switch ( line[pos] )
+        {
+            case '\\': bytes += '\\'; break;
+            case '"': bytes += '"'; break;
+            case 'n': bytes += '\n'; break;
+            case 'r': bytes += '\r'; break;
+            case 't': bytes += '\t'; break;
+            case '0': bytes += '\0'; break;
+            case 'x':
+            {
+                const int high = pos + 1 < line.size() ? HexValue(line[pos + 1]) : -1;
+                const int low = pos + 2 < line.size() ? HexValue(line[pos + 2]) : -1;
+                if ( high < 0 || low < 0 )
+                {
+                    error = "\\x needs two hex digits";
+                    return false;
+                }
+                bytes += static_cast<char>(high << 4 | low);
+                pos += 2;
+                break;
+            }
+            default:
+                error = std::string("unknown escape \\") + line[pos];
+                return false;
+        }
+    }
+    error = "string without closing quote";
+    return false;
+}
+
+bool SplitLine(const std::string& line, std::vector<Word>& words, std::string& error)
+{
+    size_t pos = 0;
+    for ( ;; )
+    {
+        while ( pos < line.size() && IsSpace(line[pos]) )
+            ++pos;
+        if ( pos == line.size() || line[pos] == '#' )
+            return true;
+
+        Word word;
+        if ( line[pos] == '"' )
+        {
+            word.quoted = true;
+            if ( !ReadString(line, pos, word.text, error) )
+                return false;
+            if ( pos < line.size() && !IsSpace(line[pos]) && line[pos] != '#' )
+            {
+                error = "a string must be followed by a space";
+                return false;
+            }
+        }
+        else
+        {
+            while ( pos < line.size() && !IsSpace(line[pos]) && line[pos] != '#' )
+            {
+                if ( line[pos] == '"' )
+                {
+                    error = "a string must start a word";
+                    return false;
+                }
+                word.text += line[pos++];
+            }
+        }
+        words.push_back(word);
+    }
+}
+
+// Reads the words of one line, each call consuming what it read.
+class LineParser
+{
+public:
+    LineParser(const std::vector<Word>& words, std::string& error)
+        : m_words(words), m_error(error) {}
+
+    bool AtEnd() const { return m_pos == m_words.size(); }
+
+    bool Fail(const std::string& reason)
+    {
+        m_error = reason;
+        return false;
+    }
+
+    // Consumes the next word when it is the bare word `name`.
+    bool Accept(const char* name)
+    {
+        if ( AtEnd() || m_words[m_pos].quoted || m_words[m_pos].text != name )
+            return false;
+        ++m_pos;
+        return true;
+    }
+
+    bool Bare(std::string& text, const char* what)
+    {
+        if ( AtEnd() || m_words[m_pos].quoted )
+            return Fail(std::string("expected ") + what);
+        text = m_words[m_pos++].text;
+        return true;
+    }
+
+    // Decimal with an optional sign, or 0x and up to 8 hex digits (the 32
+    // bits as they are, so 0xFFFFFFFF is -1), or a result code's name.
+    bool Int(int32_t& value, const char* what)
+    {
+        std::string text;
+        if ( !Bare(text, what) )
+            return false;
+        if ( text == "ASE_OK" )
+            value = ASE_OK;
+        else if ( text == "ASE_SUCCESS" )
+            value = ASE_SUCCESS;
+        else if ( text == "ASE_NotPresent" )
+            value = ASE_NotPresent;
+        else if ( !ReadInt(text, value) )
+            return Fail(what + (": \"" + text + "\" is not a 32-bit integer"));
+        return true;
+    }
+
+    bool Double(double& value, const char* what)
+    {
+        std::string text;
+        if ( !Bare(text, what) )
+            return false;
+        // The host may have set a locale with a decimal comma.
+        std::istringstream stream(text);
+        stream.imbue(std::locale::classic());
+        stream >> value;
+        if ( !stream || stream.peek() != std::char_traits<char>::eof() )
+            return Fail(what + (": \"" + text + "\" is not a number"));
+        return true;
+    }
+
+    // "text" (with its NUL), raw "text" (without) or fill N "pattern".
+    bool Text(testdriver::Text& value, const char* what)
+    {
+        value = testdriver::Text();
+        int32_t count = -1;
+        if ( Accept("raw") )
+            value.terminated = false;
+        else if ( Accept("fill") )
+        {
+            value.terminated = false;
+            if ( !Int(count, "fill count") )
+                return false;
+            if ( count < 0 || count > maxFill )
+                return Fail("fill count must be 0 to " + std::to_string(maxFill));
+        }
+        if ( AtEnd() || !m_words[m_pos].quoted )
+            return Fail(std::string(what) + " needs a quoted string");
+        const std::string& pattern = m_words[m_pos++].text;
+        if ( count < 0 )
+            value.bytes = pattern;
+        else if ( pattern.empty() )
+            return Fail("fill needs a pattern of at least one byte");
+        else
+            for ( int32_t i = 0; i < count; ++i )
+                value.bytes += pattern[i % pattern.size()];
+        return true;
+    }
+
+    // An optional last word.
+    bool OptionalInt(int32_t& value, const char* what)
+    {
+        return AtEnd() || Int(value, what);
+    }
+
+private:
+    static bool ReadInt(const std::string& text, int32_t& value)
+    {
+        if ( text.empty() )
+            return false;
+        const char* begin = text.c_str();
+        char* end = nullptr;
+        if ( text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') )
+        {
+            const unsigned long long bits = std::strtoull(begin + 2, &end, 16);
+            if ( *end || text.size() > 10 || begin[2] == '-' || begin[2] == '+' )
+                return false;
+            value = static_cast<int32_t>(static_cast<uint32_t>(bits));
+            return true;
+        }
+        const long long number = std::strtoll(begin, &end, 10);
+        if ( *end || number < INT32_MIN || number > INT32_MAX )
+            return false;
+        value = static_cast<int32_t>(number);
+        return true;
+    }
+
+    const std::vector<Word>& m_words;
+    size_t m_pos = 0;
+    std::string& m_error;
+};
+
+bool ParseChannel(LineParser& in, Script& script)
+{
+    bool input;
+    if ( in.Accept("in") )
+        input = true;
+    else if ( in.Accept("out") )
+        input = false;
+    else
+        return in.Fail("channel needs in or out");
+
+    ChannelOverride scratch;
+    ChannelOverride* target = &scratch;
+    int32_t index = 0;
+    if ( !in.Accept("default") )
+    {
+        if ( !in.Int(index, "channel index or default") )
+            return false;
+        if ( index < 0 )
+            return in.Fail("channel index must not be negative");
+        // Later lines about the same channel add to the earlier ones.
+        target = &script.channels[std::make_pair(input, index)];
+    }
+
+    while ( !in.AtEnd() )
+    {
+        int32_t value;
+        if ( in.Accept("crash") )
+            target->crashes = true;
+        else if ( in.Accept("name") )
+        {
+            testdriver::Text name;
+            if ( !in.Text(name, "name") )
+                return false;
+            target->name = name;
+        }
+        else if ( in.Accept("active") )
+        {
+            if ( !in.Int(value, "active") )
+                return false;
+            target->isActive = value;
+        }
+        else if ( in.Accept("group") )
+        {
+            if ( !in.Int(value, "group") )
+                return false;
+            target->channelGroup = value;
+        }
+        else if ( in.Accept("type") )
+        {
+            if ( !in.Int(value, "type") )
+                return false;
+            target->type = value;
+        }
+        else if ( in.Accept("result") )
+        {
+            if ( !in.Int(value, "result") )
+                return false;
+            target->result = value;
+        }
+        else
+            return in.Fail("expected active, group, type, name, result or crash");
+    }
+    if ( target == &scratch )
+        scratch.ApplyTo(script.defaultChannel[input ? 1 : 0]);
+    return true;
+}
+
+template <typename Key>
+bool ParseTableEntry(LineParser& in, ResultTable<Key>& table, const char* keyName,
+                     bool (LineParser::*readKey)(Key&, const char*))
+{
+    int32_t result;
+    if ( in.Accept("default") )
+    {
+        if ( !in.Int(result, "result") )
+            return false;
+        table.fallback = result;
+        return true;
+    }
+    Key key;
+    if ( !(in.*readKey)(key, keyName) || !in.Int(result, "result") )
+        return false;
+    table.results[key] = result;
+    return true;
+}
+
+bool ParseLine(LineParser& in, Script& s)
+{
+    std::string keyword;
+    if ( !in.Bare(keyword, "a keyword") )
+        return false;
+
+    bool ok;
+    if ( keyword == "init" )
+    {
+        s.initCrashes = in.Accept("crash");
+        ok = s.initCrashes || in.Int(s.initResult, "init result or crash");
+    }
+    else if ( keyword == "version" )
+        ok = in.Int(s.version, "version");
+    else if ( keyword == "driverName" )
+        ok = in.Text(s.driverName, "driverName");
+    else if ( keyword == "errorMessage" )
+        ok = in.Text(s.errorMessage, "errorMessage");
+    else if ( keyword == "channels" )
+        ok = in.Int(s.inputs, "input count") && in.Int(s.outputs, "output count")
+            && in.OptionalInt(s.channelsResult, "result");
+    else if ( keyword == "bufferSize" )
+        ok = in.Int(s.minSize, "minimum size") && in.Int(s.maxSize, "maximum size")
+            && in.Int(s.preferredSize, "preferred size")
+            && in.Int(s.granularity, "granularity")
+            && in.OptionalInt(s.bufferSizeResult, "result");
+    else if ( keyword == "sampleRate" )
+        ok = in.Double(s.sampleRate, "rate") && in.OptionalInt(s.sampleRateResult, "result");
+    else if ( keyword == "latencies" )
+        ok = in.Int(s.inputLatency, "input latency") && in.Int(s.outputLatency, "output latency")
+            && in.OptionalInt(s.latenciesResult, "result");
+    else if ( keyword == "outputReady" )
+        ok = in.Int(s.outputReadyResult, "result");
+    else if ( keyword == "canSampleRate" )
+        ok = ParseTableEntry(in, s.canSampleRate, "rate or default", &LineParser::Double);
+    else if ( keyword == "future" )
+        ok = ParseTableEntry(in, s.future, "selector or default", &LineParser::Int);
+    else if ( keyword == "ioFormat" )
+        ok = ParseTableEntry(in, s.ioFormat, "format type or default", &LineParser::Int);
+    else if ( keyword == "channel" )
+        ok = ParseChannel(in, s);
+    else
+        return in.Fail("unknown keyword \"" + keyword + "\"");
+
+    if ( ok && !in.AtEnd() )
+        return in.Fail("too many words for " + keyword);
+    return ok;
+}
+
+} // anonymous namespace
+
+bool ParseScript(const std::string& text, Script& script, std::string& error)
+{
+    std::istringstream lines(text);
+    std::string line;
+    for ( int number = 1; std::getline(lines, line); ++number )
+    {
+        std::vector<Word> words;
+        std::string reason;
+        LineParser in(words, reason);
+        if ( !SplitLine(line, words, reason) || (!words.empty() && !ParseLine(in, script)) )
+        {
+            error = "line " + std::to_string(number) + ": " + reason;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace testdriver

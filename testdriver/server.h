@@ -1,0 +1,20 @@
+// The in-process server around the test driver: DllGetClassObject hands
+// out a class factory per CLSID that has a script; DllCanUnloadNow says
+// whether any object or lock is alive.
+#ifndef ASIOPROBE_TESTDRIVER_SERVER_H
+#define ASIOPROBE_TESTDRIVER_SERVER_H
+
+#include "platform/com.h"
+
+namespace testdriver
+{
+
+// Counts the server's objects and locks alive: +1 or -1.
+void CountObject(int change);
+
+} // namespace testdriver
+
+extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out);
+extern "C" HRESULT DllCanUnloadNow();
+
+#endif
