@@ -1,5 +1,6 @@
 #include "driver/driverinfo.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <wx/intl.h>
@@ -97,7 +98,7 @@ bool DriverInfo::CollectChannels(DriverEntry& entry, bool input)
     const int32_t count = input ? numInputs : numOutputs;
     ChannelInfoArray& channels = input ? inputChannels : outputChannels;
     if ( count > 0 )
-        channels.Alloc(channels.GetCount() + wxMin(count, kMaxReservedChannels));
+        channels.Alloc(channels.GetCount() + std::min(count, kMaxReservedChannels));
 
     // One record serves every call; the driver fills in all but the two
     // fields set here.
