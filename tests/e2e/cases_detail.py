@@ -203,7 +203,7 @@ CASES = [
     detail_case('init fails', ['init 0', 'errorMessage "No device %s here %d"'], '',
                 '@T Error: Fail to initialize Sample Device.\n'
                 '@T Error: No device %s here %d\n',
-                checks=[trace_has(SAMPLE, 'getErrorMessage wrote 20', 'destroy'),
+                checks=[trace_has(SAMPLE, 'getErrorMessage wrote 21', 'destroy'),
                         lambda run: None if len(calls(run, SAMPLE, 'Release')) == 1
                         else 'expected one Release',
                         no_call(SAMPLE, 'getDriverVersion')]),

@@ -36,10 +36,10 @@ class Case:
     name: str
     args: List[str] = field(default_factory=list)
     registry: Optional[str] = None        # fixture template name, or None
-    registry_text: Optional[str] = None   # or the template itself
     stdout: str = ''
     stderr: str = ''
     status: int = 0
+    registry_text: Optional[str] = None   # or the template itself
     env: Dict[str, str] = field(default_factory=dict)
     scripts: Dict[str, str] = field(default_factory=dict)  # CLSID -> script
     # Extra checks on the run: f(run) -> error text or None.
@@ -70,8 +70,8 @@ class LinuxTarget:
     name = 'linux'
 
     def __init__(self, asioprobe, testdriver):
-        self.asioprobe = asioprobe
-        self.testdriver = testdriver
+        self.asioprobe = os.path.abspath(asioprobe)
+        self.testdriver = os.path.abspath(testdriver)
 
     def path(self, case_dir, kind, arg):
         if kind == 'DIR':
@@ -92,10 +92,16 @@ class LinuxTarget:
         full_env['ASIOPROBE_TESTDRIVER_DIR'] = case_dir
         full_env.setdefault('LC_ALL', 'C')
         full_env.update(env)
-        result = subprocess.run([self.asioprobe] + case.args, env=full_env,
-                                stdin=subprocess.DEVNULL, capture_output=True,
-                                timeout=60)
-        return result.stdout, result.stderr, result.returncode
+        # Standard output goes to a file, as when a user redirects it: the
+        # test driver can then tell how much had been written when it was
+        # called.
+        out_path = os.path.join(case_dir, 'stdout')
+        with open(out_path, 'wb') as out:
+            result = subprocess.run([self.asioprobe] + case.args, env=full_env,
+                                    stdin=subprocess.DEVNULL, stdout=out,
+                                    stderr=subprocess.PIPE, timeout=60)
+        with open(out_path, 'rb') as out:
+            return out.read(), result.stderr, result.returncode
 
 
 def substitute(text, target, case_dir, escape):

@@ -172,8 +172,8 @@ TEST(ChannelInfo, NameBeyondAsciiFollowsTheLocale)
     std::setlocale(LC_CTYPE, "C");
     EXPECT_TRUE(ChannelInfo(record).GetName().empty());
 
-    if ( std::setlocale(LC_CTYPE, "C.UTF-8") )
-        EXPECT_EQ(wxString::FromUTF8(utf8), ChannelInfo(record).GetName());
+    ASSERT_NE(nullptr, std::setlocale(LC_CTYPE, "C.UTF-8"));
+    EXPECT_EQ(wxString::FromUTF8(utf8), ChannelInfo(record).GetName());
     std::setlocale(LC_CTYPE, "C");
 }
 
