@@ -17,8 +17,10 @@ its backslashes are escaped there. In expected standard error, "@T " stands
 for the "HH:MM:SS: " time stamp of a log line.
 """
 
+import glob
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -69,9 +71,14 @@ class LinuxTarget:
 
     name = 'linux'
 
-    def __init__(self, asioprobe, testdriver):
+    def __init__(self, asioprobe, testdriver, wrapper=None, timeout=60):
         self.asioprobe = os.path.abspath(asioprobe)
         self.testdriver = os.path.abspath(testdriver)
+        # A command put before the binary (valgrind, say); "@DIR@" in it is
+        # the case's directory, where it should write its logs (*.log),
+        # since its standard error would spoil the comparison.
+        self.wrapper = shlex.split(wrapper) if wrapper else []
+        self.timeout = timeout
 
     def path(self, case_dir, kind, arg):
         if kind == 'DIR':
@@ -97,9 +104,10 @@ class LinuxTarget:
         # called.
         out_path = os.path.join(case_dir, 'stdout')
         with open(out_path, 'wb') as out:
-            result = subprocess.run([self.asioprobe] + case.args, env=full_env,
+            prefix = [part.replace('@DIR@', case_dir) for part in self.wrapper]
+            result = subprocess.run(prefix + [self.asioprobe] + case.args, env=full_env,
                                     stdin=subprocess.DEVNULL, stdout=out,
-                                    stderr=subprocess.PIPE, timeout=60)
+                                    stderr=subprocess.PIPE, timeout=self.timeout)
         with open(out_path, 'rb') as out:
             return out.read(), result.stderr, result.returncode
 
@@ -172,6 +180,10 @@ def run_case(case, target, keep=False):
             problem = check(run)
             if problem:
                 problems.append(problem)
+        if problems:
+            for log in sorted(glob.glob(os.path.join(case_dir, '*.log'))):
+                with open(log, encoding='utf-8', errors='replace') as f:
+                    problems.append(f'{os.path.basename(log)}:\n' + f.read())
         return problems
     finally:
         if not keep:

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """End-to-end cases of asioprobe: python3 run_cases.py --asioprobe BIN
---testdriver LIB [--only REGEX]. Exits non-zero when any case fails."""
+--testdriver LIB [--only REGEX] [--wrapper CMD] [--timeout S]. Exits non-zero when any case fails."""
 
 import argparse
 import sys
@@ -15,8 +15,13 @@ def main():
     parser.add_argument('--asioprobe', required=True)
     parser.add_argument('--testdriver', required=True)
     parser.add_argument('--only', help='run the cases whose name matches')
+    parser.add_argument('--wrapper', help='a command to run the binary with, '
+                        'e.g. "valgrind --log-file=@DIR@/valgrind.log"')
+    parser.add_argument('--timeout', type=float, default=60,
+                        help='seconds allowed for one run')
     options = parser.parse_args()
-    target = harness.LinuxTarget(options.asioprobe, options.testdriver)
+    target = harness.LinuxTarget(options.asioprobe, options.testdriver,
+                                 options.wrapper, options.timeout)
     cases = cases_listing.CASES + cases_detail.CASES
     return 0 if harness.run_all(cases, target, options.only) else 1
 
