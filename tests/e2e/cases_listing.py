@@ -24,6 +24,14 @@ TWO_LISTED = (
     'Path: @FILE:beta.dll@\n' + SEP
 )
 
+CAFE = (
+    'Windows Registry Editor Version 5.00\n\n'
+    '[HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO\\Café Ü]\n'
+    '"CLSID"="{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}"\n\n'
+    '[HKEY_CLASSES_ROOT\\CLSID\\{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}\\InprocServer32]\n'
+    '@="@FILE:cafe.dll@"\n'
+)
+
 NO_KEY_LOG = '@T Error: Fail to find ASIO registry key.\n'
 
 CASES = [
@@ -60,6 +68,12 @@ CASES = [
     Case('level beyond 32 bits', ['-l', '-4294967296'], 'two-drivers.reg', '',
          "'-4294967296' is not a correct numeric value for option 'l'.\n" + USAGE, 255),
     Case('largest 32-bit level', ['-l', '2147483647', '-l', '1'], 'two-drivers.reg', TWO_LISTED),
+
+    # Names beyond ASCII follow the locale: as they always have under "C".
+    Case('name beyond ascii in the C locale', ['-l', '0'], stdout='Name: Caf? ?\n',
+         registry_text=CAFE),
+    Case('name beyond ascii in utf-8', ['-l', '0'], stdout='Name: Café Ü\n',
+         registry_text=CAFE, env={'LC_ALL': 'C.UTF-8'}),
 
     # No driver key at all, or no drivers under it.
     Case('no asio key', [], 'no-asio-key.reg', 'Cannot find any ASIO driver.\n', NO_KEY_LOG),

@@ -1,0 +1,262 @@
+// The registry scan and the life of entries and their drivers, over a
+// registry and a scripted driver of the test's own.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include "catalogue/scan.h"
+#include "driver/driverinfo.h"
+#include "logcapture.h"
+#include "platform/unix/systemregistry.h"
+
+namespace
+{
+
+const char kSample[] = "{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}";
+
+typedef std::vector<std::string> Lines;
+
+class CatalogueTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = wxFileName::CreateTempFileName("asioprobe-catalogue-");
+        wxRemoveFile(dir);
+        ASSERT_TRUE(wxFileName::Mkdir(dir));
+        wxSetEnv("ASIOPROBE_TESTDRIVER_DIR", dir);
+        ASSERT_EQ(S_OK, CoInitialize(nullptr));
+    }
+
+    void TearDown() override
+    {
+        CoUninitialize();
+        ForgetRegistry();
+        wxUnsetEnv("ASIOPROBE_TESTDRIVER_DIR");
+        wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
+    }
+
+    void UseExport(const std::string& body)
+    {
+        const std::string text = "Windows Registry Editor Version 5.00\n\n" + body;
+        RegistryTree tree;
+        ASSERT_TRUE(ParseRegistryText(text.data(), text.size(), "test.reg", tree));
+        UseRegistry(std::move(tree));
+    }
+
+    // One driver key and its class, served by the test driver.
+    static std::string DriverKeys(const std::string& name, const std::string& clsid)
+    {
+        return "[HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO\\" + name + "]\n\"CLSID\"=\"" + clsid + "\"\n"
+               "[HKEY_CLASSES_ROOT\\CLSID\\" + clsid + "\\InprocServer32]\n@=\"" +
+               std::string(ASIOPROBE_TESTDRIVER) + "\"\n";
+    }
+
+    void WriteScript(const std::string& clsid, const std::string& script)
+    {
+        std::ofstream(std::string(dir.utf8_string()) + "/" + clsid + ".script") << script;
+    }
+
+    Lines Trace(const std::string& clsid)
+    {
+        std::ifstream in(std::string(dir.utf8_string()) + "/" + clsid + ".trace");
+        Lines lines;
+        for ( std::string line; std::getline(in, line); )
+            lines.push_back(line);
+        return lines;
+    }
+
+    int Count(const Lines& lines, const std::string& prefix)
+    {
+        int count = 0;
+        for ( const std::string& line : lines )
+            count += line.compare(0, prefix.size(), prefix) == 0;
+        return count;
+    }
+
+    // Scans and hands back the one entry that results.
+    DriverEntry* ScanOne(DriverList& drivers)
+    {
+        EXPECT_TRUE(ScanDrivers(drivers));
+        EXPECT_EQ(1u, drivers.GetCount());
+        return drivers.GetCount() == 1 ? drivers.GetFirst()->GetData() : nullptr;
+    }
+
+    wxString dir;
+};
+
+} // anonymous namespace
+
+TEST_F(CatalogueTest, MissingKeyLeavesTheListUntouched)
+{
+    UseExport("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\n");
+    DriverList drivers;
+    DriverEntry kept;
+    drivers.Append(&kept);
+    LogCapture log;
+    EXPECT_FALSE(ScanDrivers(drivers));
+    EXPECT_EQ(Lines{ "Error: Fail to find ASIO registry key." }, log.lines);
+    EXPECT_EQ(1u, drivers.GetCount());
+}
+
+TEST_F(CatalogueTest, ScanAppendsInRegistryOrderAndSkipsSilentlyNothing)
+{
+    UseExport(DriverKeys("zeta", "{33333333-3333-3333-3333-333333333333}") +
+              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO\\Middle]\n" +
+              DriverKeys("Alpha", "{11111111-1111-1111-1111-111111111111}"));
+    DriverList drivers;
+    DriverEntry kept;
+    drivers.Append(&kept);
+    LogCapture log;
+    EXPECT_TRUE(ScanDrivers(drivers));
+    EXPECT_EQ(Lines{ "Error: Cannot find CLSID for ASIO driver" }, log.lines);
+    ASSERT_EQ(3u, drivers.GetCount());
+    // Nothing is emptied first: the scan appends behind what was there.
+    DriverList::compatibility_iterator node = drivers.GetFirst();
+    EXPECT_EQ(&kept, node->GetData());
+    node = node->GetNext();
+    EXPECT_EQ("Alpha", node->GetData()->GetName());
+    EXPECT_EQ("{11111111-1111-1111-1111-111111111111}", node->GetData()->GetClsid());
+    EXPECT_EQ(ASIOPROBE_TESTDRIVER, node->GetData()->GetPath());
+    EXPECT_EQ("zeta", node->GetNext()->GetData()->GetName());
+}
+
+TEST_F(CatalogueTest, CopiesNeverShareTheDriver)
+{
+    UseExport(DriverKeys("Sample", kSample));
+    WriteScript(kSample, "");
+    DriverList drivers;
+    DriverEntry* entry = ScanOne(drivers);
+    ASSERT_TRUE(entry);
+    ASSERT_EQ(ASE_OK, entry->LoadDriver(nullptr));
+    {
+        DriverEntry copy(*entry);
+        EXPECT_FALSE(copy.IsLoaded());
+        EXPECT_EQ(entry->GetName(), copy.GetName());
+        EXPECT_EQ(entry->GetClsid(), copy.GetClsid());
+        EXPECT_EQ(entry->GetPath(), copy.GetPath());
+        DriverEntry assigned;
+        assigned = *entry;
+        EXPECT_FALSE(assigned.IsLoaded());
+        EXPECT_EQ(entry->GetPath(), assigned.GetPath());
+    }
+    EXPECT_EQ(0, Count(Trace(kSample), "Release"));
+    EXPECT_TRUE(entry->IsLoaded());
+    EXPECT_EQ(ASE_OK, entry->UnloadDriver());
+    EXPECT_EQ(ASE_OK, entry->UnloadDriver());
+    EXPECT_EQ(1, Count(Trace(kSample), "Release -> 0"));
+    EXPECT_EQ(1, Count(Trace(kSample), "Release"));
+}
+
+TEST_F(CatalogueTest, DestroyingTheListDestroysNoEntry)
+{
+    UseExport(DriverKeys("Sample", kSample));
+    WriteScript(kSample, "");
+    DriverEntry* entry;
+    {
+        DriverList drivers;
+        entry = ScanOne(drivers);
+        ASSERT_TRUE(entry);
+        ASSERT_EQ(ASE_OK, entry->LoadDriver(nullptr));
+    }
+    // The entry outlived its list, still holding its driver.
+    EXPECT_TRUE(entry->IsLoaded());
+    EXPECT_EQ(0, Count(Trace(kSample), "Release"));
+    delete entry;
+    EXPECT_EQ(1, Count(Trace(kSample), "Release -> 0"));
+}
+
+TEST_F(CatalogueTest, LoadingTwiceKeepsTheFirstInstance)
+{
+    UseExport(DriverKeys("Sample", kSample));
+    WriteScript(kSample, "version 7\n");
+    DriverList drivers;
+    DriverEntry* entry = ScanOne(drivers);
+    ASSERT_TRUE(entry);
+    LogCapture log;
+    ASSERT_EQ(ASE_OK, entry->LoadDriver(nullptr));
+    EXPECT_EQ(ASE_NotPresent, entry->LoadDriver(nullptr));
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(entry->IsLoaded());
+    EXPECT_EQ(7, entry->getDriverVersion());
+    EXPECT_EQ(1, Count(Trace(kSample), "create"));
+    EXPECT_EQ(1, Count(Trace(kSample), "init"));
+    entry->UnloadDriver();
+}
+
+TEST_F(CatalogueTest, FailedInitReleasesAndLogsTheDriversWords)
+{
+    UseExport(DriverKeys("Sample", kSample));
+    WriteScript(kSample, "init 0\nerrorMessage \"Device busy: 100%d %s\"\n");
+    DriverList drivers;
+    DriverEntry* entry = ScanOne(drivers);
+    ASSERT_TRUE(entry);
+    LogCapture log;
+    EXPECT_EQ(ASE_NotPresent, entry->LoadDriver(nullptr));
+    EXPECT_EQ((Lines{ "Error: Fail to initialize Sample.", "Error: Device busy: 100%d %s" }), log.lines);
+    EXPECT_FALSE(entry->IsLoaded());
+    EXPECT_TRUE(entry->ErrorMessage().empty());
+    EXPECT_EQ(1, Count(Trace(kSample), "Release -> 0"));
+    EXPECT_EQ(1, Count(Trace(kSample), "Release"));
+}
+
+TEST_F(CatalogueTest, UnregisteredClassFailsCreation)
+{
+    UseExport(DriverKeys("Sample", kSample));
+    DriverList drivers;
+    DriverEntry* entry = ScanOne(drivers);
+    ASSERT_TRUE(entry);
+    LogCapture log;
+    // No script: the driver has no such class to give.
+    EXPECT_EQ(ASE_NotPresent, entry->LoadDriver(nullptr));
+    EXPECT_EQ(Lines{ std::string("Error: Fail to create driver ") + kSample +
+                     " instance. Error code 0x80040111." }, log.lines);
+    EXPECT_FALSE(entry->IsLoaded());
+}
+
+TEST_F(CatalogueTest, ResetAfterCollectAndCollectsThatAppend)
+{
+    UseExport(DriverKeys("Sample", kSample));
+    WriteScript(kSample, "channels 1 2\nlatencies 5 6\nfuture default ASE_SUCCESS\n"
+                         "ioFormat default ASE_SUCCESS\ncanSampleRate default ASE_NotPresent\n"
+                         "canSampleRate 48000 ASE_OK\n");
+    DriverList drivers;
+    DriverEntry* entry = ScanOne(drivers);
+    ASSERT_TRUE(entry);
+
+    DriverInfo info;
+    ASSERT_TRUE(info.Collect(*entry, nullptr));
+    entry->UnloadDriver();
+    // Without a Reset the second Collect adds to what the first found.
+    ASSERT_TRUE(info.Collect(*entry, nullptr));
+    entry->UnloadDriver();
+    EXPECT_EQ(1023, info.GetCapabilities());
+    ASSERT_EQ(2u, info.GetSupportedRates().GetCount());
+    EXPECT_EQ(48000, info.GetSupportedRates()[1]);
+    EXPECT_EQ("In 1", info.GetChannel(1, true).GetName());
+    EXPECT_EQ("Out 2", info.GetChannel(3, false).GetName());
+
+    info.Reset();
+    EXPECT_EQ(-1, info.GetVersion());
+    int32_t a = 1, b = 1, c = 1, d = 1;
+    info.GetChannels(a, b);
+    EXPECT_TRUE(a == 0 && b == 0);
+    info.GetBufferSizes(a, b, c, d);
+    EXPECT_TRUE(a == 0 && b == 0 && c == 0 && d == 0);
+    info.GetLatencies(a, b);
+    EXPECT_TRUE(a == 0 && b == 0);
+    EXPECT_EQ(0.0, info.GetSampleRate());
+    EXPECT_FALSE(info.IsOutputReady());
+    EXPECT_EQ(0, info.GetCapabilities());
+    EXPECT_TRUE(info.GetSupportedRates().IsEmpty());
+
+    // Cleared arrays take new channels from position 0 again.
+    ASSERT_TRUE(info.Collect(*entry, nullptr));
+    entry->UnloadDriver();
+    EXPECT_EQ("Out 2", info.GetChannel(1, false).GetName());
+    EXPECT_EQ(1u, info.GetSupportedRates().GetCount());
+}
