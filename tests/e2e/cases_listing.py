@@ -75,6 +75,34 @@ CASES = [
     Case('name beyond ascii in utf-8', ['-l', '0'], stdout='Name: Café Ü\n',
          registry_text=CAFE, env={'LC_ALL': 'C.UTF-8'}),
 
+    # A Wine prefix: drive paths found through dosdevices, one name at a
+    # time without regard to case, and C:\windows as the Windows directory.
+    # Windows DLLs cannot run here, so creating them fails as Windows fails
+    # for a file that is not a DLL of its kind.
+    Case('wine prefix', ['-l', '2'], 'wine-prefix-system.reg',
+         'Found 3 ASIO driver(s).\n' + SEP +
+         'Name: Drive Path\n'
+         'CLSID: {0A000000-0000-0000-0000-000000000001}\n'
+         'Path: C:\\Program Files\\Vendor\\Drive.dll\n' + SEP +
+         'Name: Expanded é\n'
+         'CLSID: {0A000000-0000-0000-0000-000000000002}\n'
+         'Path: C:\\vendor\\expanded.dll\n' + SEP +
+         'Name: System\n'
+         'CLSID: {0A000000-0000-0000-0000-000000000004}\n'
+         'Path: C:\\windows\\SYSTEM32\\asio.dll\n' + SEP,
+         '@T Error: Library C:\\Program Files\\Vendor\\gone.dll doesnt exist.'
+         ' Your registry are propably corrupted.\n'
+         '@T Error: Fail to create driver {0A000000-0000-0000-0000-000000000001} instance.'
+         ' Error code 0x800700c1.\n'
+         '@T Error: Fail to create driver {0A000000-0000-0000-0000-000000000002} instance.'
+         ' Error code 0x800700c1.\n'
+         '@T Error: Fail to create driver {0A000000-0000-0000-0000-000000000004} instance.'
+         ' Error code 0x800700c1.\n',
+         wine_prefix=True, env={'ASIOPROBE_TEST_ROOT': 'C:', 'LC_ALL': 'C.UTF-8'},
+         drive_c_files=['program files/VENDOR/drive.DLL', 'Vendor/Expanded.dll',
+                        'windows/system32/asio.dll'],
+         platforms=('linux',)),
+
     # No driver key at all, or no drivers under it.
     Case('no asio key', [], 'no-asio-key.reg', 'Cannot find any ASIO driver.\n', NO_KEY_LOG),
     Case('no asio key level 0', ['-l', '0'], 'no-asio-key.reg',

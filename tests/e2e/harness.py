@@ -47,6 +47,11 @@ class Case:
     # Extra checks on the run: f(run) -> error text or None.
     checks: List[Callable[['Run'], Optional[str]]] = field(default_factory=list)
     platforms: tuple = ('linux', 'windows')
+    # Linux only: the registry is the system.reg of a Wine prefix made for
+    # the case (WINEPREFIX, no ASIOPROBE_REGISTRY), with these files below
+    # its drive_c, which dosdevices/c: leads to.
+    wine_prefix: bool = False
+    drive_c_files: List[str] = field(default_factory=list)
 
 
 @dataclass
@@ -94,7 +99,19 @@ class LinuxTarget:
         for var in ('ASIOPROBE_REGISTRY', 'WINEPREFIX', 'ASIOPROBE_TESTDRIVER_DIR'):
             full_env.pop(var, None)
         full_env['HOME'] = case_dir  # no ~/.wine of the machine's user
-        if registry_file:
+        if case.wine_prefix:
+            prefix = os.path.join(case_dir, 'prefix')
+            os.makedirs(os.path.join(prefix, 'dosdevices'))
+            os.symlink('../drive_c', os.path.join(prefix, 'dosdevices', 'c:'))
+            for name in case.drive_c_files:
+                path = os.path.join(prefix, 'drive_c', name)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, 'wb') as f:
+                    f.write(b'MZ not a real DLL\n')
+            if registry_file:
+                os.rename(registry_file, os.path.join(prefix, 'system.reg'))
+            full_env['WINEPREFIX'] = prefix
+        elif registry_file:
             full_env['ASIOPROBE_REGISTRY'] = registry_file
         full_env['ASIOPROBE_TESTDRIVER_DIR'] = case_dir
         full_env.setdefault('LC_ALL', 'C')
