@@ -1,5 +1,7 @@
 #include "app/detailreport.h"
 
+#include <cstdio>
+
 #include <wx/crt.h>
 #include <wx/hashmap.h>
 #include <wx/intl.h>
@@ -70,6 +72,9 @@ void DetailReport::PrintDetails(DriverEntry& entry)
     if ( dumpLevel < 2 )
         return;
 
+    // Drivers are foreign code that may take the process down: what the
+    // report said so far, this driver's name included, is out first.
+    fflush(stdout);
     collected = info.Collect(entry, GetConsoleWindow());
     if ( collected )
         PrintBlock();
