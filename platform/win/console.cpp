@@ -1,0 +1,80 @@
+// How text beyond ASCII reaches the user on Windows.
+//
+// Both standard streams are put in the CRT's UTF-8 text mode (_O_U8TEXT):
+// the CRT then writes UTF-8 to a file or pipe, and writes to a console
+// through its Unicode interface, so a name shows right whatever code page
+// the console has, and nothing has to change the console's code page
+// (SetConsoleOutputCP would outlive the process in the user's cmd.exe). The
+// report is written with wide printf only (wxPrintf); wx's own messages
+// (usage, command-line errors) and the log would be written narrow, which a
+// stream in that mode refuses (the CRT aborts), so both go through the wide
+// writer below instead.
+//
+// Drivers' 8-bit text needs nothing here: wxConvCurrent is wxConvLibc,
+// which on Windows converts from the ANSI code page through Win32 and does
+// not look at the C library's locale. Nor is setlocale called, so numbers
+// keep their "." whatever the user's locale.
+#include "platform/console.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <cstdio>
+
+#include <wx/log.h>
+#include <wx/msgout.h>
+
+namespace
+{
+
+bool IsConsole(FILE* stream)
+{
+    DWORD mode;
+    return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
+}
+
+void MakeUnicode(FILE* stream)
+{
+    _setmode(_fileno(stream), _O_U8TEXT);
+    // Wine's msvcrt writes a character that finds no buffer one byte at a
+    // time, which a stream in this mode refuses; a console stream gets none,
+    // so it is made explicitly unbuffered, and each character goes out whole
+    // and at once, as on a terminal.
+    if ( IsConsole(stream) )
+        setvbuf(stream, nullptr, _IONBF, 0);
+}
+
+void WriteError(const wxString& text)
+{
+    wxString line = text;
+    if ( line.empty() || line.Last() != '\n' )
+        line += '\n';
+    fputws(line.wc_str(), stderr);
+    fflush(stderr);
+}
+
+class ErrorOutput : public wxMessageOutput
+{
+public:
+    virtual void Output(const wxString& text) wxOVERRIDE { WriteError(text); }
+};
+
+class ErrorLog : public wxLog
+{
+protected:
+    virtual void DoLogText(const wxString& text) wxOVERRIDE { WriteError(text); }
+};
+
+} // anonymous namespace
+
+namespace platform
+{
+
+void PrepareConsoleOutput()
+{
+    MakeUnicode(stdout);
+    MakeUnicode(stderr);
+    delete wxMessageOutput::Set(new ErrorOutput);
+    delete wxLog::SetActiveTarget(new ErrorLog);
+}
+
+} // namespace platform
