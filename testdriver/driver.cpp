@@ -21,6 +21,9 @@ const IID unknownId = { 0x00000000, 0x0000, 0x0000, { 0xC0, 0, 0, 0, 0, 0, 0, 0x
 // write is emitted and faults rather than being optimised into a trap.
 int* volatile nowhere = nullptr;
 
+// A deliberate fault: UBSan's null check would end the process first, with
+// its own report and status, where the host must see a plain SIGSEGV.
+__attribute__((no_sanitize("null")))
 void Crash(const Trace& trace, const std::string& call)
 {
     trace.Write(call + " -> crash");
