@@ -147,7 +147,9 @@ def prepare(case, target, case_dir):
     for match in PLACEHOLDER.finditer(used):
         kind, _, arg = match.group(1).partition(':')
         if kind == 'FILE':
-            path = target.path(case_dir, kind, arg)
+            # Created through the host's view of the case directory; the
+            # target's path() is how the binary under test names it.
+            path = os.path.join(case_dir, arg)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, 'wb') as f:
                 f.write(b'not a driver\n')
@@ -175,7 +177,9 @@ def compare(label, expected, actual):
 
 
 def run_case(case, target, keep=False):
-    case_dir = tempfile.mkdtemp(prefix='asioprobe-e2e-')
+    # A target may need the case directories where its system sees them
+    # (Wine: below the prefix's drive C:).
+    case_dir = tempfile.mkdtemp(prefix='asioprobe-e2e-', dir=getattr(target, 'case_root', None))
     try:
         registry_file = prepare(case, target, case_dir)
         out, err, status = target.run(case, case_dir, registry_file, case.env)
