@@ -122,8 +122,10 @@ class LinuxTarget:
         out_path = os.path.join(case_dir, 'stdout')
         with open(out_path, 'wb') as out:
             prefix = [part.replace('@DIR@', case_dir) for part in self.wrapper]
+            # In the case directory, so that a crashing case's core file
+            # (or valgrind's vgcore) goes with it.
             result = subprocess.run(prefix + [self.asioprobe] + case.args, env=full_env,
-                                    stdin=subprocess.DEVNULL, stdout=out,
+                                    cwd=case_dir, stdin=subprocess.DEVNULL, stdout=out,
                                     stderr=subprocess.PIPE, timeout=self.timeout)
         with open(out_path, 'rb') as out:
             return out.read(), result.stderr, result.returncode
