@@ -8,6 +8,7 @@ import sys
 import harness
 import cases_listing
 import cases_detail
+import cases_misbehaving
 
 
 def main():
@@ -22,7 +23,7 @@ def main():
     options = parser.parse_args()
     target = harness.LinuxTarget(options.asioprobe, options.testdriver,
                                  options.wrapper, options.timeout)
-    cases = cases_listing.CASES + cases_detail.CASES
+    cases = cases_listing.CASES + cases_detail.CASES + cases_misbehaving.CASES
     return 0 if harness.run_all(cases, target, options.only) else 1
 
 
