@@ -1,12 +1,12 @@
 #include "app/detailreport.h"
 
-#include <cstdio>
-
 #include <wx/crt.h>
 #include <wx/hashmap.h>
 #include <wx/intl.h>
 
 #include "platform/console.h"
+
+using platform::ReportPrintf;
 
 namespace
 {
@@ -74,7 +74,7 @@ void DetailReport::PrintDetails(DriverEntry& entry)
 
     // Drivers are foreign code that may take the process down: what the
     // report said so far, this driver's name included, is out first.
-    fflush(stdout);
+    platform::FlushConsoleOutput();
     collected = info.Collect(entry, GetConsoleWindow());
     if ( collected )
         PrintBlock();
@@ -91,18 +91,18 @@ void DetailReport::ReleaseDriver(DriverEntry& entry)
 
 void DetailReport::PrintBlock() const
 {
-    wxPrintf(wxGetTranslation("Version: %d\n"), info.GetVersion());
+    ReportPrintf(wxGetTranslation("Version: %d\n"), info.GetVersion());
 
     int32_t inputs, outputs;
     info.GetChannels(inputs, outputs);
-    wxPrintf(wxGetTranslation("Input channels: %d\nOutput channels %d\n"), inputs, outputs);
+    ReportPrintf(wxGetTranslation("Input channels: %d\nOutput channels %d\n"), inputs, outputs);
 
     int32_t minSize, maxSize, preferredSize, granularity;
     info.GetBufferSizes(minSize, maxSize, preferredSize, granularity);
-    wxPrintf(wxGetTranslation("Buffer sizes: min %d, max %d, preferred %d, granularity %d\n"),
-             minSize, maxSize, preferredSize, granularity);
+    ReportPrintf(wxGetTranslation("Buffer sizes: min %d, max %d, preferred %d, granularity %d\n"),
+                 minSize, maxSize, preferredSize, granularity);
 
-    wxPrintf(wxGetTranslation("Current sample rate: %.2fHz\n"), info.GetSampleRate());
+    ReportPrintf(wxGetTranslation("Current sample rate: %.2fHz\n"), info.GetSampleRate());
 
     wxString rates;
     const wxArrayInt& supported = info.GetSupportedRates();
@@ -110,21 +110,21 @@ void DetailReport::PrintBlock() const
         rates += wxString::Format(wxGetTranslation("%dHz, "), supported[i]);
     if ( !supported.IsEmpty() )
         rates.RemoveLast(2);
-    wxPrintf(wxGetTranslation("Supported rates: %s\n"), rates);
+    ReportPrintf(wxGetTranslation("Supported rates: %s\n"), rates);
 
-    wxPrintf(wxGetTranslation("ASIOOutputReady: %s\n"),
-             info.IsOutputReady() ? wxGetTranslation("supported") : wxGetTranslation("not supported"));
+    ReportPrintf(wxGetTranslation("ASIOOutputReady: %s\n"),
+                 info.IsOutputReady() ? wxGetTranslation("supported") : wxGetTranslation("not supported"));
 
     int32_t inputLatency, outputLatency;
     info.GetLatencies(inputLatency, outputLatency);
-    wxPrintf(wxGetTranslation("Latencies: input %d, output %d\n"), inputLatency, outputLatency);
+    ReportPrintf(wxGetTranslation("Latencies: input %d, output %d\n"), inputLatency, outputLatency);
 
     const int32_t capabilities = info.GetCapabilities();
     for ( size_t i = 0; i < WXSIZEOF(kCapabilityLineOrder); ++i )
     {
         const CapabilityName& row = kCapabilityNames[kCapabilityLineOrder[i]];
-        wxPrintf("%s: %s\n", row.name,
-                 (capabilities & row.flag) ? wxGetTranslation("Yes") : wxGetTranslation("No"));
+        ReportPrintf("%s: %s\n", row.name,
+                     (capabilities & row.flag) ? wxGetTranslation("Yes") : wxGetTranslation("No"));
     }
 
     if ( dumpLevel >= 3 )
@@ -144,11 +144,11 @@ void DetailReport::PrintChannels(bool input) const
     for ( int32_t i = 0; i < count; ++i )
     {
         const ChannelInfo& channel = info.GetChannel(i, input);
-        wxPrintf(heading, i,
-                 channel.IsActive() ? wxGetTranslation("active") : wxGetTranslation("not active"));
-        wxPrintf(wxGetTranslation("\tName: %s\n"), channel.GetName());
-        wxPrintf(wxGetTranslation("\tSample type: %d (%s)\n"), channel.GetType(),
-                 SampleTypeName(channel.GetType()));
-        wxPrintf(wxGetTranslation("\tChannel group: %d\n"), channel.GetGroup());
+        ReportPrintf(heading, i,
+                     channel.IsActive() ? wxGetTranslation("active") : wxGetTranslation("not active"));
+        ReportPrintf(wxGetTranslation("\tName: %s\n"), channel.GetName());
+        ReportPrintf(wxGetTranslation("\tSample type: %d (%s)\n"), channel.GetType(),
+                     SampleTypeName(channel.GetType()));
+        ReportPrintf(wxGetTranslation("\tChannel group: %d\n"), channel.GetGroup());
     }
 }

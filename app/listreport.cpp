@@ -2,13 +2,14 @@
 // at their places.
 #include "app/dumpapp.h"
 
-#include <cstdio>
-
 #include <wx/crt.h>
 #include <wx/intl.h>
 
 #include "app/detailreport.h"
 #include "catalogue/scan.h"
+#include "platform/console.h"
+
+using platform::ReportPrintf;
 
 int DumpApp::OnRun()
 {
@@ -16,32 +17,32 @@ int DumpApp::OnRun()
 
     if ( !ScanDrivers(drivers) )
     {
-        wxPrintf(wxGetTranslation("Cannot find any ASIO driver.\n"));
+        ReportPrintf(wxGetTranslation("Cannot find any ASIO driver.\n"));
         return 0;
     }
 
     if ( dumpLevel >= 1 )
     {
-        wxPrintf(wxGetTranslation("Found %d ASIO driver(s).\n"), static_cast<int>(drivers.GetCount()));
-        wxPrintf("%s", separator);
+        ReportPrintf(wxGetTranslation("Found %d ASIO driver(s).\n"), static_cast<int>(drivers.GetCount()));
+        ReportPrintf("%s", separator);
     }
 
     DetailReport details(dumpLevel);
     for ( DriverList::compatibility_iterator node = drivers.GetFirst(); node; node = node->GetNext() )
     {
         DriverEntry& entry = *node->GetData();
-        wxPrintf(wxGetTranslation("Name: %s\n"), entry.GetName());
+        ReportPrintf(wxGetTranslation("Name: %s\n"), entry.GetName());
         if ( dumpLevel < 1 )
             continue;
 
-        wxPrintf(wxGetTranslation("CLSID: %s\n"), entry.GetClsid());
-        wxPrintf(wxGetTranslation("Path: %s\n"), entry.GetPath());
+        ReportPrintf(wxGetTranslation("CLSID: %s\n"), entry.GetClsid());
+        ReportPrintf(wxGetTranslation("Path: %s\n"), entry.GetPath());
         details.PrintDetails(entry);
-        wxPrintf("%s", separator);
+        ReportPrintf("%s", separator);
         // What was reported stays reported, even if the next driver takes
         // the process down.
         if ( dumpLevel >= 2 )
-            fflush(stdout);
+            platform::FlushConsoleOutput();
         details.ReleaseDriver(entry);
     }
     return 0;

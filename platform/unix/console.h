@@ -1,0 +1,35 @@
+// The report's text as it reaches standard output on Linux.
+#ifndef ASIOPROBE_PLATFORM_UNIX_CONSOLE_H
+#define ASIOPROBE_PLATFORM_UNIX_CONSOLE_H
+
+#include <iconv.h>
+
+#include <string>
+
+#include <wx/string.h>
+
+namespace platform
+{
+
+// Text to the bytes that glibc's wide streams write for it: in the
+// character set of the locale when the encoder is made, with glibc's
+// transliteration (libio/iofwide.c asks for __GCONV_TRANSLIT), which
+// writes "?" or "EUR" where the character set has no such character.
+class ConsoleEncoder
+{
+public:
+    ConsoleEncoder();
+    ~ConsoleEncoder();
+    ConsoleEncoder(const ConsoleEncoder&) = delete;
+    ConsoleEncoder& operator=(const ConsoleEncoder&) = delete;
+
+    // Appends the text's bytes to `out`.
+    void Convert(const wxString& text, std::string& out);
+
+private:
+    iconv_t m_converter;
+};
+
+} // namespace platform
+
+#endif

@@ -1,0 +1,102 @@
+// The report's encoder against what it stands in for: glibc's own wide
+// stream, given the same text in the same locale, must write the same bytes.
+#include <clocale>
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <wx/string.h>
+
+#include "platform/unix/console.h"
+
+namespace
+{
+
+// The bytes a fresh wide stream writes for the text in the current locale.
+std::string WrittenByWideStream(const wxString& text)
+{
+    std::FILE* file = std::tmpfile();
+    if ( !file )
+        return "(no temporary file)";
+    std::fputws(text.wc_str(), file);
+    std::fflush(file);
+    std::string bytes;
+    std::rewind(file);
+    // Reading a stream that was written wide would go through its wide
+    // side; its descriptor gives the bytes as they are.
+    std::FILE* raw = fdopen(dup(fileno(file)), "rb");
+    std::fclose(file);
+    if ( !raw )
+        return "(no descriptor)";
+    std::rewind(raw);
+    char buffer[4096];
+    size_t count;
+    while ( (count = std::fread(buffer, 1, sizeof buffer, raw)) > 0 )
+        bytes.append(buffer, count);
+    std::fclose(raw);
+    return bytes;
+}
+
+std::string Encoded(const wxString& text)
+{
+    platform::ConsoleEncoder encoder;
+    std::string bytes;
+    encoder.Convert(text, bytes);
+    return bytes;
+}
+
+class ConsoleEncoderTest : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        saved = std::setlocale(LC_CTYPE, nullptr);
+        if ( !std::setlocale(LC_CTYPE, GetParam()) )
+            GTEST_SKIP() << "no locale " << GetParam();
+    }
+
+    void TearDown() override
+    {
+        std::setlocale(LC_CTYPE, saved.c_str());
+    }
+
+    std::string saved;
+};
+
+TEST_P(ConsoleEncoderTest, WritesWhatAWideStreamWritesForNamesBeyondAscii)
+{
+    // Accents, a currency sign that "C" transliterates to letters, a
+    // character beyond the basic plane and a lone surrogate, which names
+    // read from a registry file may hold.
+    wxString text = "Name: Caf\u00e9 \u00dc \u20ac ";
+    text += wxUniChar(0x1F600);
+    text += ' ';
+    text += wxUniChar(0xD800);
+    text += "\n";
+    EXPECT_EQ(WrittenByWideStream(text), Encoded(text));
+}
+
+TEST_P(ConsoleEncoderTest, WritesWhatAWideStreamWritesForEveryCodePoint)
+{
+    // In blocks, so that a difference names the block it is in.
+    for ( wxUint32 first = 1; first <= 0x10FFFF; first += 0x1000 )
+    {
+        wxString text;
+        for ( wxUint32 c = first; c < first + 0x1000 && c <= 0x10FFFF; ++c )
+            text += wxUniChar(c);
+        ASSERT_EQ(WrittenByWideStream(text), Encoded(text))
+            << "block from U+" << std::hex << first;
+    }
+}
+
+TEST_P(ConsoleEncoderTest, KeepsAsciiAsItIs)
+{
+    const std::string ascii = "Found 2 ASIO driver(s).\n\tName: In 1\n100% ok\n";
+    EXPECT_EQ(ascii, Encoded(wxString::FromAscii(ascii.c_str())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ConsoleEncoderTest, ::testing::Values("C", "C.UTF-8"));
+
+} // anonymous namespace
