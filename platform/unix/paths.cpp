@@ -1,0 +1,142 @@
+// A path beginning with "/" is a host path. Drive paths exist only in the
+// Wine prefix the registry was read from; anything else (relative paths,
+// "\\server\share") names no file here.
+#include "platform/paths.h"
+#include "platform/unix/paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "platform/unix/regfile.h"
+#include "platform/unix/systemregistry.h"
+
+namespace
+{
+
+bool IsDriveLetter(wxUniChar c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsDrivePath(const wxString& path)
+{
+    return path.length() >= 2 && IsDriveLetter(path[0]) && path[1] == ':';
+}
+
+bool PathExists(const wxString& hostPath)
+{
+    struct stat info;
+    return stat(hostPath.fn_str(), &info) == 0;
+}
+
+// Windows reads both slashes as separators, drops "." and empty names, and
+// takes ".." back one name but never above the drive.
+std::vector<wxString> SplitDosPath(const wxString& path)
+{
+    std::vector<wxString> names;
+    wxString name;
+    for ( size_t i = 0; i <= path.length(); ++i )
+    {
+        if ( i < path.length() && path[i] != '\\' && path[i] != '/' )
+        {
+            name += path[i];
+            continue;
+        }
+        if ( name == ".." )
+        {
+            if ( !names.empty() )
+                names.pop_back();
+        }
+        else if ( !name.empty() && name != "." )
+        {
+            names.push_back(name);
+        }
+        name.clear();
+    }
+    return names;
+}
+
+// The entry of the directory that names the same file for Wine.
+bool FindEntry(const wxString& directory, const wxString& name, wxString& found)
+{
+    if ( PathExists(directory + "/" + name) )
+    {
+        found = name;
+        return true;
+    }
+
+    DIR* dir = opendir(directory.fn_str());
+    if ( !dir )
+        return false;
+    const std::u16string key = MakeNameKey(name);
+    bool matched = false;
+    while ( const dirent* entry = readdir(dir) )
+    {
+        const wxString entryName(entry->d_name, *wxConvFileName);
+        if ( !entryName.empty() && MakeNameKey(entryName) == key )
+        {
+            found = entryName;
+            matched = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return matched;
+}
+
+} // anonymous namespace
+
+namespace platform
+{
+
+bool ResolveDosPath(const wxString& dosPath, wxString& hostPath)
+{
+    const wxString prefix = GetRegistryWinePrefix();
+    if ( prefix.empty() || !IsDrivePath(dosPath) )
+        return false;
+
+    wxString path = prefix + "/dosdevices/" + wxString(dosPath[0]).Lower() + ":";
+    if ( !PathExists(path) )
+        return false;
+
+    // "C:asio.dll" is relative to the drive's current directory, which for
+    // a process of its own is the root.
+    const std::vector<wxString> names = SplitDosPath(dosPath.substr(2));
+    for ( size_t i = 0; i < names.size(); ++i )
+    {
+        wxString found;
+        if ( !FindEntry(path, names[i], found) )
+            return false;
+        path << "/" << found;
+    }
+    hostPath = path;
+    return true;
+}
+
+bool IsAbsolutePath(const wxString& path)
+{
+    if ( path.empty() )
+        return false;
+    return path[0] == '/' || path[0] == '\\' || IsDrivePath(path);
+}
+
+bool FileExists(const wxString& path)
+{
+    wxString hostPath;
+    if ( path.StartsWith("/") )
+        hostPath = path;
+    else if ( !ResolveDosPath(path, hostPath) )
+        return false;
+
+    struct stat info;
+    return stat(hostPath.fn_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+wxString GetOSDirectory()
+{
+    return GetRegistryWinePrefix().empty() ? wxString() : wxString("C:\\windows");
+}
+
+} // namespace platform

@@ -1,0 +1,248 @@
+#include "platform/unix/regkey.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include "platform/unix/regfile.h"
+#include "platform/unix/systemregistry.h"
+#include "platform/unix/winerror.h"
+
+extern char** environ;
+
+namespace
+{
+
+void DropTrailingSeparator(wxString& path)
+{
+    if ( !path.empty() && path.Last() == '\\' )
+        path.RemoveLast();
+}
+
+// Windows takes the exact name first, then any that differs only in case.
+bool FindEnvironmentVariable(const wxString& name, wxString& value)
+{
+    if ( name.empty() || name.find('=') != wxString::npos )
+        return false;
+    if ( wxGetEnv(name, &value) )
+        return true;
+
+    const std::u16string key = MakeNameKey(name);
+    for ( char** entry = environ; entry && *entry; ++entry )
+    {
+        const wxString text(*entry, wxConvLibc);
+        const size_t equals = text.find('=');
+        if ( equals != wxString::npos && equals > 0 && MakeNameKey(text.substr(0, equals)) == key )
+        {
+            value = text.substr(equals + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+// As ExpandEnvironmentStringsW does it: an unknown %NAME% stays as it is,
+// and so does a % with no other after it.
+wxString ExpandEnvironmentVariables(const wxString& text)
+{
+    wxString out;
+    size_t pos = 0;
+    while ( pos < text.length() )
+    {
+        const size_t start = text.find('%', pos);
+        if ( start == wxString::npos )
+        {
+            out += text.substr(pos);
+            break;
+        }
+        out += text.substr(pos, start - pos);
+        const size_t end = text.find('%', start + 1);
+        if ( end == wxString::npos )
+        {
+            out += text.substr(start);
+            break;
+        }
+        wxString value;
+        if ( FindEnvironmentVariable(text.substr(start + 1, end - start - 1), value) )
+            out += value;
+        else
+            out += text.substr(start, end - start + 1);
+        pos = end + 1;
+    }
+    return out;
+}
+
+RegistryTree::Root GetTreeRoot(RegKey::StdKey root)
+{
+    switch ( root )
+    {
+        case RegKey::HKCR:
+            return RegistryTree::ClassesRoot;
+        case RegKey::HKCU:
+            return RegistryTree::CurrentUser;
+        case RegKey::HKLM:
+            break;
+    }
+    return RegistryTree::LocalMachine;
+}
+
+} // anonymous namespace
+
+RegKey::RegKey(StdKey root, const wxString& path)
+    : m_root(root), m_path(path)
+{
+    DropTrailingSeparator(m_path);
+}
+
+RegKey::RegKey(const RegKey& parent, const wxString& subkey)
+    : m_root(parent.m_root), m_path(parent.m_path)
+{
+    if ( !m_path.empty() && (subkey.empty() || subkey[0] != '\\') )
+        m_path += '\\';
+    m_path += subkey;
+    DropTrailingSeparator(m_path);
+}
+
+RegKey::~RegKey()
+{
+    Close();
+}
+
+const RegistryNode* RegKey::FindNode(std::shared_ptr<const RegistryTree>& tree) const
+{
+    tree = GetSystemRegistry();
+    return tree->FindKey(GetTreeRoot(m_root), m_path);
+}
+
+void RegKey::LogError(const wxString& message, long code) const
+{
+    wxLogError("%s%s", message, platform::FormatSystemErrorSuffix(code));
+}
+
+bool RegKey::Exists() const
+{
+    if ( IsOpened() || m_path.empty() )
+        return true;
+    std::shared_ptr<const RegistryTree> tree;
+    return FindNode(tree) != nullptr;
+}
+
+bool RegKey::OpenKey(AccessMode mode) const
+{
+    if ( IsOpened() )
+    {
+        if ( mode <= m_mode )
+            return true;
+        m_node = nullptr;
+        m_tree.reset();
+    }
+
+    std::shared_ptr<const RegistryTree> tree;
+    const RegistryNode* node = FindNode(tree);
+    const long error = !node ? platform::ERROR_FILE_NOT_FOUND
+                     : mode == Write ? platform::ERROR_ACCESS_DENIED
+                     : platform::ERROR_SUCCESS;
+    if ( error != platform::ERROR_SUCCESS )
+    {
+        LogError(wxString::Format(_("Can't open registry key '%s'"), GetName()), error);
+        return false;
+    }
+    m_tree = tree;
+    m_node = node;
+    m_mode = mode;
+    return true;
+}
+
+bool RegKey::Open(AccessMode mode)
+{
+    return OpenKey(mode);
+}
+
+bool RegKey::Close()
+{
+    m_node = nullptr;
+    m_tree.reset();
+    return true;
+}
+
+bool RegKey::HasValue(const wxString& name) const
+{
+    wxLogNull quiet;
+    return OpenKey(Read) && m_node->FindValue(name) != nullptr;
+}
+
+bool RegKey::QueryValue(const wxString& name, wxString& value, bool raw) const
+{
+    // A key that does not open logs that, then the read fails as well.
+    const RegistryValue* found = OpenKey(Read) ? m_node->FindValue(name) : nullptr;
+    if ( !found )
+    {
+        wxString fullName = GetName();
+        if ( !name.empty() )
+            fullName << "\\" << name;
+        LogError(wxString::Format(_("Can't read value of '%s'"), fullName),
+                 platform::ERROR_FILE_NOT_FOUND);
+        return false;
+    }
+
+    value = ReadTextData(found->GetData());
+    if ( found->GetType() == REG_EXPAND_SZ && !raw )
+        value = ExpandEnvironmentVariables(value);
+    return true;
+}
+
+bool RegKey::GetFirstKey(wxString& name, long& index)
+{
+    if ( !Open(Read) )
+        return false;
+    index = 0;
+    return GetNextKey(name, index);
+}
+
+bool RegKey::GetNextKey(wxString& name, long& index) const
+{
+    if ( index == -1 )
+        return false;
+    if ( !IsOpened() )
+    {
+        LogError(wxString::Format(_("Can't enumerate subkeys of key '%s'"), GetName()),
+                 platform::ERROR_INVALID_HANDLE);
+        return false;
+    }
+
+    // Windows takes the index as unsigned: a negative one is past the end.
+    const RegistryNode* subkey = index >= 0 ? m_node->GetSubkey(static_cast<size_t>(index)) : nullptr;
+    if ( !subkey )
+    {
+        index = -1;
+        return false;
+    }
+    ++index;
+    name = subkey->GetName();
+    return true;
+}
+
+wxString RegKey::GetName(bool shortPrefix) const
+{
+    static const struct
+    {
+        StdKey root;
+        const char* shortName;
+        const char* longName;
+    } names[] =
+    {
+        { HKCR, "HKCR", "HKEY_CLASSES_ROOT" },
+        { HKCU, "HKCU", "HKEY_CURRENT_USER" },
+        { HKLM, "HKLM", "HKEY_LOCAL_MACHINE" },
+    };
+
+    wxString name;
+    for ( size_t i = 0; i < WXSIZEOF(names); ++i )
+    {
+        if ( names[i].root == m_root )
+            name = shortPrefix ? names[i].shortName : names[i].longName;
+    }
+    if ( !m_path.empty() )
+        name << "\\" << m_path;
+    return name;
+}

@@ -1,0 +1,609 @@
+// The registry file reader: both formats and their encodings, value data
+// as Windows stores them, and bad input rejected whole with one error line.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <wx/log.h>
+
+#include "logcapture.h"
+#include "platform/unix/regfile.h"
+
+static void PrintTo(const wxString& text, std::ostream* out)
+{
+    *out << '"' << text.utf8_string() << '"';
+}
+
+namespace
+{
+
+typedef std::vector<unsigned char> Bytes;
+
+Bytes MakeBytes(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+// As regedit writes its exports: a byte-order mark, then UTF-16LE.
+Bytes MakeUtf16File(const std::u16string& text)
+{
+    Bytes bytes = { 0xFF, 0xFE };
+    for ( char16_t c : text )
+    {
+        bytes.push_back(static_cast<unsigned char>(c & 0xFF));
+        bytes.push_back(static_cast<unsigned char>(c >> 8));
+    }
+    return bytes;
+}
+
+std::u16string WidenUtf8(const std::string& utf8)
+{
+    const wxString text = wxString::FromUTF8(utf8.data(), utf8.size());
+    std::u16string out;
+    for ( wxString::const_iterator it = text.begin(); it != text.end(); ++it )
+        out += char16_t((*it).GetValue());
+    return out;
+}
+
+// Text data as Windows stores it: UTF-16LE with its NUL.
+Bytes MakeTextData(const std::u16string& text)
+{
+    Bytes bytes = MakeUtf16File(text + u'\0');
+    bytes.erase(bytes.begin(), bytes.begin() + 2);
+    return bytes;
+}
+
+bool Parse(const Bytes& bytes, RegistryTree& tree)
+{
+    return ParseRegistryText(bytes.data(), bytes.size(), "test.reg", tree);
+}
+
+const RegistryValue* FindValue(const RegistryTree& tree, RegistryTree::Root root,
+                               const wxString& path, const wxString& name)
+{
+    const RegistryNode* key = tree.FindKey(root, path);
+    return key ? key->FindValue(name) : nullptr;
+}
+
+const char driversExport[] =
+    "Windows Registry Editor Version 5.00\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO\\Caf\xC3\xA9 Driver]\r\n"
+    "\"CLSID\"=\"{11111111-1111-1111-1111-111111111111}\"\r\n"
+    "\r\n"
+    "[HKEY_CLASSES_ROOT\\CLSID\\{11111111-1111-1111-1111-111111111111}\\InprocServer32]\r\n"
+    "@=\"C:\\\\Program Files\\\\Caf\xC3\xA9\\\\asio.dll\"\r\n";
+
+// The same registry in each format and encoding we read.
+TEST(RegistryFile, ReadsEachFormatAndEncoding)
+{
+    std::string regedit4 = driversExport;
+    regedit4.replace(0, regedit4.find("\r\n"), "REGEDIT4");
+    std::string ansi = regedit4;
+    for ( size_t at; (at = ansi.find("\xC3\xA9")) != std::string::npos; )
+        ansi.replace(at, 2, "\xE9");
+
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+    } files[] =
+    {
+        { "5.00 in UTF-16LE", MakeUtf16File(WidenUtf8(driversExport)) },
+        { "5.00 in UTF-8", MakeBytes(driversExport) },
+        { "5.00 in UTF-8 with BOM", MakeBytes(std::string("\xEF\xBB\xBF") + driversExport) },
+        { "REGEDIT4 in UTF-8", MakeBytes(regedit4) },
+        { "REGEDIT4 in Windows-1252", MakeBytes(ansi) },
+        { "Wine", MakeBytes(
+            "WINE REGISTRY Version 2\n"
+            ";; All keys relative to \\\\Machine\n"
+            "\n"
+            "#arch=win64\n"
+            "\n"
+            "[Software\\\\ASIO\\\\Caf\\xe9 Driver] 1700000000\n"
+            "#time=1d9c0c4a3f1e2b0\n"
+            "\"CLSID\"=\"{11111111-1111-1111-1111-111111111111}\"\n"
+            "\n"
+            "[Software\\\\Classes\\\\CLSID\\\\{11111111-1111-1111-1111-111111111111}\\\\InprocServer32] 1700000000\n"
+            "#time=1d9c0c4a3f1e2b0\n"
+            "@=\"C:\\\\Program Files\\\\Caf\\x00e9\\\\asio.dll\"\n"
+            "\"ThreadingModel\"=\"Apartment\"\n") },
+    };
+
+    for ( const auto& file : files )
+    {
+        SCOPED_TRACE(file.name);
+        LogCapture log;
+        RegistryTree tree;
+        ASSERT_TRUE(Parse(file.bytes, tree));
+        EXPECT_TRUE(log.lines.empty());
+
+        const RegistryNode* driver = tree.FindKey(RegistryTree::LocalMachine, L"software\\asio\\CAF\u00C9 DRIVER");
+        ASSERT_NE(nullptr, driver);
+        EXPECT_EQ(wxString(L"Caf\u00E9 Driver"), driver->GetName());
+        const RegistryValue* clsid = driver->FindValue("clsid");
+        ASSERT_NE(nullptr, clsid);
+        EXPECT_EQ(wxString("CLSID"), clsid->GetName());
+        EXPECT_EQ(uint32_t(REG_SZ), clsid->GetType());
+        EXPECT_EQ(MakeTextData(u"{11111111-1111-1111-1111-111111111111}"), clsid->GetData());
+
+        const RegistryValue* server = FindValue(tree, RegistryTree::ClassesRoot,
+            "CLSID\\{11111111-1111-1111-1111-111111111111}\\InprocServer32", "");
+        ASSERT_NE(nullptr, server);
+        EXPECT_EQ(MakeTextData(u"C:\\Program Files\\Caf\u00E9\\asio.dll"), server->GetData());
+    }
+}
+
+// Each value type, in each format's notation, stored as Windows stores it.
+TEST(RegistryFile, StoresValueDataAsWindowsDoes)
+{
+    const char* const regedit5 = "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\K]\n";
+    const char* const regedit4 = "REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n";
+    const char* const wine = "WINE REGISTRY Version 2\n[K] 1700000000\n";
+
+    const struct
+    {
+        const char* header;
+        const char* line;
+        uint32_t type;
+        Bytes data;
+    } cases[] =
+    {
+        { regedit5, "\"v\"=\"a\\\\b\\\"c\"", REG_SZ, MakeTextData(u"a\\b\"c") },
+        { regedit5, "\"v\"=\"\"", REG_SZ, MakeTextData(u"") },
+        { regedit5, "\"v\" = \"spaced\"", REG_SZ, MakeTextData(u"spaced") },
+        { regedit5, "\"v\"=dword:0001020a", REG_DWORD, { 0x0A, 0x02, 0x01, 0x00 } },
+        { regedit5, "\"v\"=dword:A", REG_DWORD, { 0x0A, 0x00, 0x00, 0x00 } },
+        { regedit5, "\"v\"=hex:01,ff,0A", REG_BINARY, { 0x01, 0xFF, 0x0A } },
+        { regedit5, "\"v\"=hex:", REG_BINARY, {} },
+        { regedit5, "\"v\"=hex:01,\\\n  02,\\\n\t03", REG_BINARY, { 1, 2, 3 } },
+        { regedit5, "\"v\"=hex(2):25,00,41,00,25,00,00,00", REG_EXPAND_SZ, MakeTextData(u"%A%") },
+        { regedit5, "\"v\"=hex(7):61,00,00,00,62,00,00,00,00,00", REG_MULTI_SZ,
+          { 0x61, 0, 0, 0, 0x62, 0, 0, 0, 0, 0 } },
+        { regedit5, "\"v\"=hex(b):01,02,03,04,05,06,07,08", REG_QWORD, { 1, 2, 3, 4, 5, 6, 7, 8 } },
+        { regedit5, "\"v\"=hex(100000):ab", 0x100000, { 0xAB } },
+        // REGEDIT4 wrote these in the ANSI code page: UTF-8 when it is valid,
+        // Windows-1252 when it is not.
+        { regedit4, "\"v\"=hex(2):25,41,25,e9,80,00", REG_EXPAND_SZ, MakeTextData(u"%A%\u00E9\u20AC") },
+        { regedit4, "\"v\"=hex(2):c3,a9,00", REG_EXPAND_SZ, MakeTextData(u"\u00E9") },
+        { regedit4, "\"v\"=hex(7):61,00,62,00,00", REG_MULTI_SZ, MakeTextData(std::u16string(u"a\0b\0", 4)) },
+        { regedit4, "\"v\"=hex:e9", REG_BINARY, { 0xE9 } },
+        { wine, "\"v\"=str(2):\"%SystemRoot%\\\\x.dll\"", REG_EXPAND_SZ, MakeTextData(u"%SystemRoot%\\x.dll") },
+        { wine, "\"v\"=str(7):\"a\\0b\\0\"", REG_MULTI_SZ, MakeTextData(std::u16string(u"a\0b\0", 4)) },
+        { wine, "\"v\"=dword:00000010", REG_DWORD, { 0x10, 0, 0, 0 } },
+        { wine, "\"v\"=hex(2):25,00,00,00", REG_EXPAND_SZ, { 0x25, 0, 0, 0 } },
+        { wine, "\"v\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,\\\n"
+                "  15,16", REG_BINARY,
+          { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22 } },
+    };
+
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.line);
+        RegistryTree tree;
+        ASSERT_TRUE(Parse(MakeBytes(std::string(c.header) + c.line + "\n"), tree));
+        const RegistryValue* value = FindValue(tree, RegistryTree::LocalMachine, "K", "v");
+        ASSERT_NE(nullptr, value);
+        EXPECT_EQ(c.type, value->GetType());
+        EXPECT_EQ(c.data, value->GetData());
+    }
+}
+
+TEST(RegistryFile, ReadsWineEscapes)
+{
+    const struct
+    {
+        const char* escaped;
+        std::u16string text;
+    } cases[] =
+    {
+        { "\\a\\b\\e\\f\\n\\r\\t\\v", u"\a\b\x1B\f\n\r\t\v" },
+        { "\\\\\\\"", u"\\\"" },
+        { "\\x41\\x263a\\x263A5", u"A\u263A\u263A" "5" },
+        { "\\xe9t\\xE", u"\u00E9t\u000E" },
+        { "\\101\\60\\7777", u"A0\u01FF" "7" },
+        { "a\\0b", std::u16string(u"a\0b", 3) },
+        { "raw UTF-8 \xC3\xA9", u"raw UTF-8 \u00E9" },
+        { "\\xd800", std::u16string(1, char16_t(0xD800)) },
+    };
+
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.escaped);
+        RegistryTree tree;
+        ASSERT_TRUE(Parse(MakeBytes(std::string("WINE REGISTRY Version 2\n[K]\n\"v\"=\"") + c.escaped + "\"\n"), tree));
+        const RegistryValue* value = FindValue(tree, RegistryTree::LocalMachine, "K", "v");
+        ASSERT_NE(nullptr, value);
+        EXPECT_EQ(MakeTextData(c.text), value->GetData());
+    }
+
+    // Key names are escaped too, brackets included; "\\" parts them.
+    RegistryTree tree;
+    ASSERT_TRUE(Parse(MakeBytes("WINE REGISTRY Version 2\n[A\\\\b\\[1\\]\\x263a] 0\n@=\"x\"\n"), tree));
+    const RegistryNode* key = tree.FindKey(RegistryTree::LocalMachine, L"a\\B[1]\u263A");
+    ASSERT_NE(nullptr, key);
+    EXPECT_EQ(wxString(L"b[1]\u263A"), key->GetName());
+}
+
+// Wine's user.reg says its keys belong to the user.
+TEST(RegistryFile, ReadsWineUserKeysAsCurrentUser)
+{
+    RegistryTree tree;
+    ASSERT_TRUE(Parse(MakeBytes("WINE REGISTRY Version 2\n"
+                                ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n"
+                                "[Software\\\\Wine] 0\n"), tree));
+    EXPECT_NE(nullptr, tree.FindKey(RegistryTree::CurrentUser, "Software\\Wine"));
+    EXPECT_EQ(nullptr, tree.FindKey(RegistryTree::LocalMachine, "Software"));
+}
+
+TEST(RegistryFile, MapsRootsAsWindowsDoes)
+{
+    RegistryTree tree;
+    ASSERT_TRUE(Parse(MakeBytes("Windows Registry Editor Version 5.00\n"
+                                "[HKEY_CLASSES_ROOT\\CLSID\\{A}]\n"
+                                "[HKLM\\Software\\Classes\\CLSID\\{B}]\n"
+                                "[hkcr\\CLSID\\{C}]\n"
+                                "[HKEY_CURRENT_USER\\Software\\User]\n"
+                                "[HKCU\\Software\\Short]\n"
+                                "[HKEY_USERS\\.DEFAULT\\Software\\Skipped]\n"
+                                "\"v\"=\"x\"\n"
+                                "[HKEY_CURRENT_CONFIG\\Skipped]\n"), tree));
+
+    // HKEY_CLASSES_ROOT is HKEY_LOCAL_MACHINE\SOFTWARE\Classes: one tree.
+    for ( const char* id : { "{A}", "{B}", "{C}" } )
+    {
+        SCOPED_TRACE(id);
+        EXPECT_NE(nullptr, tree.FindKey(RegistryTree::ClassesRoot, wxString("CLSID\\") + id));
+        EXPECT_NE(nullptr, tree.FindKey(RegistryTree::LocalMachine, wxString("SOFTWARE\\CLASSES\\CLSID\\") + id));
+    }
+    EXPECT_NE(nullptr, tree.FindKey(RegistryTree::CurrentUser, "Software\\User"));
+    EXPECT_NE(nullptr, tree.FindKey(RegistryTree::CurrentUser, "Software\\Short"));
+    EXPECT_EQ(nullptr, tree.FindKey(RegistryTree::LocalMachine, "Software\\User"));
+    EXPECT_EQ(nullptr, tree.FindKey(RegistryTree::LocalMachine, ".DEFAULT"));
+    EXPECT_EQ(nullptr, tree.FindKey(RegistryTree::CurrentUser, ".DEFAULT"));
+}
+
+TEST(RegistryFile, AppliesRemovals)
+{
+    RegistryTree tree;
+    ASSERT_TRUE(Parse(MakeBytes("Windows Registry Editor Version 5.00\n"
+                                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO\\Gone\\Child]\n"
+                                "\"v\"=\"x\"\n"
+                                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO\\Kept]\n"
+                                "\"Dropped\"=\"x\"\n"
+                                "@=\"default\"\n"
+                                "\"Kept\"=\"y\"\n"
+                                "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO\\GONE]\n"
+                                // Values of a removed key are not kept anywhere.
+                                "\"Orphan\"=\"z\"\n"
+                                "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO\\Never\\There]\n"
+                                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO\\Kept]\n"
+                                "\"dropped\"=-\n"
+                                "@=-\n"), tree));
+
+    EXPECT_EQ(nullptr, tree.FindKey(RegistryTree::LocalMachine, "SOFTWARE\\ASIO\\Gone"));
+    EXPECT_EQ(nullptr, tree.FindKey(RegistryTree::LocalMachine, "SOFTWARE\\ASIO\\Gone\\Child"));
+    const RegistryNode* kept = tree.FindKey(RegistryTree::LocalMachine, "SOFTWARE\\ASIO\\Kept");
+    ASSERT_NE(nullptr, kept);
+    EXPECT_EQ(nullptr, kept->FindValue("Dropped"));
+    EXPECT_EQ(nullptr, kept->FindValue(""));
+    EXPECT_NE(nullptr, kept->FindValue("Kept"));
+    EXPECT_EQ(nullptr, kept->FindValue("Orphan"));
+    EXPECT_EQ(1u, tree.FindKey(RegistryTree::LocalMachine, "SOFTWARE\\ASIO")->GetSubkeyCount());
+}
+
+// Windows orders subkeys by their upper-cased names, code unit by code
+// unit; a name met again in other case is the same key, first case kept.
+TEST(RegistryFile, MatchesNamesWithoutCaseAndOrdersThemAsWindows)
+{
+    RegistryTree tree;
+    ASSERT_TRUE(Parse(MakeBytes("Windows Registry Editor Version 5.00\n"
+                                "[HKLM\\K\\beta]\n"
+                                "[HKLM\\K\\_under]\n"
+                                "[HKLM\\K\\Alpha]\n"
+                                "\"Name\"=\"first\"\n"
+                                "[HKLM\\K\\ALPHA]\n"
+                                "\"NAME\"=\"second\"\n"
+                                "[HKLM\\K\\alpha2]\n"
+                                "[HKLM\\K\\\xC3\xA9t\xC3\xA9]\n"
+                                "[HKLM\\K\\\xC3\x89T\xC3\x89]\n"
+                                "[HKLM\\K\\Zed]\n"), tree));
+
+    const RegistryNode* parent = tree.FindKey(RegistryTree::LocalMachine, "k");
+    ASSERT_NE(nullptr, parent);
+    std::vector<wxString> names;
+    for ( size_t i = 0; i < parent->GetSubkeyCount(); ++i )
+        names.push_back(parent->GetSubkey(i)->GetName());
+    const std::vector<wxString> expected = { "Alpha", "alpha2", "beta", "Zed", "_under", L"\u00E9t\u00E9" };
+    EXPECT_EQ(expected, names);
+    EXPECT_EQ(nullptr, parent->GetSubkey(names.size()));
+
+    const RegistryValue* value = FindValue(tree, RegistryTree::LocalMachine, "K\\aLpHa", "name");
+    ASSERT_NE(nullptr, value);
+    EXPECT_EQ(wxString("Name"), value->GetName());
+    EXPECT_EQ(MakeTextData(u"second"), value->GetData());
+}
+
+// The limits Windows puts on names and depth: at the limit is fine, one
+// past is an error.
+TEST(RegistryFile, EnforcesWindowsLimits)
+{
+    const std::string header = "Windows Registry Editor Version 5.00\n";
+    std::string deepest = "[HKEY_LOCAL_MACHINE";
+    for ( int i = 0; i < 512; ++i )
+        deepest += "\\k";
+    // HKEY_CLASSES_ROOT is two keys down already.
+    std::string deepestClass = "[HKEY_CLASSES_ROOT";
+    for ( int i = 0; i < 510; ++i )
+        deepestClass += "\\k";
+
+    const struct
+    {
+        std::string line;
+        const char* error;  // null: accepted
+    } cases[] =
+    {
+        { "[HKLM\\" + std::string(255, 'k') + "]", nullptr },
+        { "[HKLM\\" + std::string(256, 'k') + "]", "key name too long" },
+        { deepest + "]", nullptr },
+        { deepest + "\\k]", "key nested too deep" },
+        { deepestClass + "]", nullptr },
+        { deepestClass + "\\k]", "key nested too deep" },
+        { "[HKLM\\K]\n\"" + std::string(16383, 'v') + "\"=\"x\"", nullptr },
+        { "[HKLM\\K]\n\"" + std::string(16384, 'v') + "\"=\"x\"", "value name too long" },
+    };
+
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.line.substr(0, 40));
+        LogCapture log;
+        RegistryTree tree;
+        const bool ok = Parse(MakeBytes(header + c.line + "\n"), tree);
+        if ( !c.error )
+        {
+            EXPECT_TRUE(ok);
+            EXPECT_TRUE(log.lines.empty());
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        const int line = c.line.find('\n') == std::string::npos ? 2 : 3;
+        EXPECT_EQ(std::vector<std::string>{ "Error: Can't read registry file 'test.reg', line "
+                                            + std::to_string(line) + ": " + c.error },
+                  log.lines);
+    }
+}
+
+// Whatever is wrong, one error line says where and what, and the tree is
+// left empty: nothing half-read.
+TEST(RegistryFile, RejectsBadInputWholeWithOneErrorLine)
+{
+    const std::string v5 = "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\Good]\n\"v\"=\"x\"\n";
+    const std::string wine = "WINE REGISTRY Version 2\n[Good] 0\n\"v\"=\"x\"\n";
+    const std::string file = "Error: Can't read registry file 'test.reg': ";
+    const std::string line4 = "Error: Can't read registry file 'test.reg', line 4: ";
+
+    Bytes oddUtf16 = MakeUtf16File(WidenUtf8(v5 + "\"w\"=\"y\""));
+    oddUtf16.push_back('z');
+    Bytes garbage;
+    for ( int i = 0; i < 4096; ++i )
+        garbage.push_back(static_cast<unsigned char>(i * 131 + 7));
+
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+        std::string error;
+    } cases[] =
+    {
+        { "empty", {}, file + "not a registry file" },
+        { "blank", MakeBytes("\r\n  \n"), file + "not a registry file" },
+        { "truncated header", MakeBytes("Windows Registry Ed"), file + "not a registry file" },
+        { "binary garbage", garbage, file + "not a registry file" },
+        { "unterminated string", MakeBytes(v5 + "\"w\"=\"abc"), line4 + "unterminated string" },
+        { "unterminated name", MakeBytes(v5 + "\"w\\\"=x"), line4 + "unterminated string" },
+        { "export escape", MakeBytes(v5 + "\"w\"=\"C:\\dir\""), line4 + "bad escape sequence" },
+        { "wine escape", MakeBytes(wine + "\"w\"=\"\\q\""), line4 + "bad escape sequence" },
+        { "wine hex escape", MakeBytes(wine + "\"w\"=\"\\xg\""), line4 + "bad escape sequence" },
+        { "hex digit", MakeBytes(v5 + "\"w\"=hex:0g"), line4 + "bad hex data" },
+        { "hex separator", MakeBytes(v5 + "\"w\"=hex:01 02"), line4 + "bad hex data" },
+        { "hex comma", MakeBytes(v5 + "\"w\"=hex:01,,02"), line4 + "bad hex data" },
+        { "continued hex on the next line",
+          MakeBytes(v5 + "\"w\"=hex:01,\\\n  02,zz"), "Error: Can't read registry file 'test.reg', line 5: bad hex data" },
+        { "hex cut short", MakeBytes(v5 + "\"w\"=hex:01,\\"), line4 + "unexpected end of file" },
+        { "unknown type", MakeBytes(v5 + "\"w\"=qword:01"), line4 + "unknown value type" },
+        { "hex type", MakeBytes(v5 + "\"w\"=hex(zz):00"), line4 + "unknown value type" },
+        { "str in an export", MakeBytes(v5 + "\"w\"=str(2):\"x\""), line4 + "unknown value type" },
+        { "wine str type", MakeBytes(wine + "\"w\"=str(2)\"x\""), line4 + "unknown value type" },
+        { "dword too long", MakeBytes(v5 + "\"w\"=dword:123456789"), line4 + "bad dword value" },
+        { "dword empty", MakeBytes(v5 + "\"w\"=dword:"), line4 + "bad dword value" },
+        { "no equals", MakeBytes(v5 + "\"w\" \"x\""), line4 + "expected '='" },
+        { "text after value", MakeBytes(v5 + "\"w\"=\"x\" y"), line4 + "unexpected text after value" },
+        { "unexpected text", MakeBytes(v5 + "w=x"), line4 + "unexpected text" },
+        { "no bracket", MakeBytes(v5 + "[HKEY_LOCAL_MACHINE\\Other"), line4 + "expected ']'" },
+        { "wine no bracket", MakeBytes(wine + "[Other"), line4 + "expected ']'" },
+        { "unknown root", MakeBytes(v5 + "[HKEY_ELSEWHERE\\Other]"), line4 + "unknown root key" },
+        { "empty key name", MakeBytes(v5 + "[HKEY_LOCAL_MACHINE\\a\\\\b]"), line4 + "empty key name" },
+        { "root removal", MakeBytes(v5 + "[-HKEY_LOCAL_MACHINE]"), line4 + "cannot remove a root key" },
+        { "value before any key",
+          MakeBytes("REGEDIT4\n\"v\"=\"x\""), "Error: Can't read registry file 'test.reg', line 2: value outside a key" },
+        { "NUL byte", MakeBytes(v5 + std::string("\"w\"=\"a\0b\"", 9)), line4 + "NUL character" },
+        { "line too long", MakeBytes(v5 + ";" + std::string(size_t(4) << 20, 'x')), line4 + "line too long" },
+        { "hex value too long",
+          MakeBytes(v5 + "\"w\"=hex:" + std::string(size_t(2) << 20, ' ') + "\\\n"
+                    + std::string((size_t(2) << 20) + 10, ' ') + "00"),
+          "Error: Can't read registry file 'test.reg', line 5: line too long" },
+        { "odd UTF-16", oddUtf16, line4 + "incomplete UTF-16 character" },
+    };
+
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.name);
+        RegistryTree tree;
+        ASSERT_TRUE(Parse(MakeBytes(v5), tree));
+
+        LogCapture log;
+        EXPECT_FALSE(Parse(c.bytes, tree));
+        EXPECT_EQ(std::vector<std::string>{ c.error }, log.lines);
+        EXPECT_TRUE(tree.IsEmpty());
+    }
+}
+
+class RegistryFileOnDisk : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/regfile-test.XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        dir = pattern;
+    }
+
+    void TearDown() override
+    {
+        for ( const std::string& file : files )
+            unlink(file.c_str());
+        rmdir(dir.c_str());
+    }
+
+    std::string AddFile(const std::string& name, const Bytes& bytes)
+    {
+        const std::string path = dir + "/" + name;
+        FILE* f = fopen(path.c_str(), "wb");
+        EXPECT_NE(nullptr, f);
+        if ( f )
+        {
+            fwrite(bytes.data(), 1, bytes.size(), f);
+            fclose(f);
+        }
+        files.push_back(path);
+        return path;
+    }
+
+    std::string dir;
+    std::vector<std::string> files;
+};
+
+TEST_F(RegistryFileOnDisk, NamesTheFileAndTheSystemsReason)
+{
+    const std::string large = AddFile("large.reg", MakeBytes(driversExport));
+    // Sparse: the size alone must turn it down, before anything is read.
+    ASSERT_EQ(0, truncate(large.c_str(), (off_t(256) << 20) + 1));
+
+    const struct
+    {
+        std::string path;
+        const char* reason;
+    } cases[] =
+    {
+        { dir + "/missing.reg", "No such file or directory" },
+        { dir, "Is a directory" },
+        { large, "file too large" },
+    };
+
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.path);
+        RegistryTree tree;
+        ASSERT_TRUE(Parse(MakeBytes(driversExport), tree));
+        LogCapture log;
+        EXPECT_FALSE(LoadRegistryFile(c.path, tree));
+        EXPECT_EQ(std::vector<std::string>{ "Error: Can't read registry file '" + c.path + "': " + c.reason },
+                  log.lines);
+        EXPECT_TRUE(tree.IsEmpty());
+    }
+
+    const std::string bad = AddFile("bad.reg", MakeBytes("REGEDIT4\n[HKLM\\a"));
+    LogCapture log;
+    RegistryTree tree;
+    EXPECT_FALSE(LoadRegistryFile(bad, tree));
+    EXPECT_EQ(std::vector<std::string>{ "Error: Can't read registry file '" + bad + "', line 2: expected ']'" },
+              log.lines);
+}
+
+TEST_F(RegistryFileOnDisk, ReadsAWinePrefixRegistry)
+{
+    LogCapture log;
+    RegistryTree tree;
+    ASSERT_TRUE(LoadRegistryFile(ASIOPROBE_SOURCE_DIR "/tests/fixtures/registry/wine-system.reg", tree));
+    EXPECT_TRUE(log.lines.empty());
+
+    const RegistryNode* asio = tree.FindKey(RegistryTree::LocalMachine, "Software\\ASIO");
+    ASSERT_NE(nullptr, asio);
+    EXPECT_EQ(2u, asio->GetSubkeyCount());
+    const RegistryValue* clsid = FindValue(tree, RegistryTree::LocalMachine,
+                                           "Software\\ASIO\\Sample Driver", "CLSID");
+    ASSERT_NE(nullptr, clsid);
+    const RegistryValue* server = FindValue(tree, RegistryTree::ClassesRoot,
+                                            "CLSID\\" + ReadTextData(clsid->GetData()) + "\\InprocServer32", "");
+    ASSERT_NE(nullptr, server);
+    EXPECT_EQ(wxString("C:\\windows\\system32\\sampledrv.dll"), ReadTextData(server->GetData()));
+    const RegistryValue* path = FindValue(tree, RegistryTree::LocalMachine,
+                                          "System\\CurrentControlSet\\Control\\Session Manager\\Environment", "Path");
+    ASSERT_NE(nullptr, path);
+    EXPECT_EQ(uint32_t(REG_EXPAND_SZ), path->GetType());
+}
+
+// A registry of `count` drivers, each with its class, as regedit exports it.
+Bytes MakeDriversFile(int count)
+{
+    std::string text = "Windows Registry Editor Version 5.00\r\n\r\n";
+    for ( int i = count; i > 0; --i )
+    {
+        char clsid[64];
+        snprintf(clsid, sizeof(clsid), "{%08X-0000-0000-0000-000000000000}", i);
+        text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO\\Driver " + std::to_string(i) + "]\r\n"
+                "\"CLSID\"=\"" + clsid + "\"\r\n\"Description\"=\"A driver\"\r\n\r\n"
+                "[HKEY_CLASSES_ROOT\\CLSID\\" + clsid + "\\InprocServer32]\r\n"
+                "@=\"C:\\\\Program Files\\\\Vendor\\\\driver.dll\"\r\n"
+                "\"ThreadingModel\"=\"Apartment\"\r\n\r\n";
+    }
+    return MakeUtf16File(WidenUtf8(text));
+}
+
+// Reading the file, then every driver key by index and its class by name,
+// as the scan does; the best of a few runs, in seconds.
+double TimeDrivers(int count)
+{
+    const Bytes bytes = MakeDriversFile(count);
+    double best = 1e9;
+    for ( int run = 0; run < 3; ++run )
+    {
+        const auto start = std::chrono::steady_clock::now();
+        RegistryTree tree;
+        EXPECT_TRUE(Parse(bytes, tree));
+        const RegistryNode* asio = tree.FindKey(RegistryTree::LocalMachine, "SOFTWARE\\ASIO");
+        if ( !asio )
+            return best;
+        int found = 0;
+        for ( size_t i = 0; i < asio->GetSubkeyCount(); ++i )
+        {
+            const RegistryValue* clsid = asio->GetSubkey(i)->FindValue("CLSID");
+            found += clsid && FindValue(tree, RegistryTree::ClassesRoot,
+                                        "CLSID\\" + ReadTextData(clsid->GetData()) + "\\InprocServer32", "");
+        }
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(count, found);
+        best = std::min(best, elapsed.count());
+    }
+    return best;
+}
+
+// Four times the drivers take about four times as long, whatever the build;
+// a lookup or an enumeration step that walked a key's subkeys would make it
+// sixteen.
+TEST(RegistryFile, ReadsDriversInLinearTime)
+{
+    const double small = TimeDrivers(2500);
+    const double large = TimeDrivers(10000);
+    ::testing::Test::RecordProperty("ms_for_10000_drivers", static_cast<int>(large * 1000));
+    EXPECT_LT(large, 8 * small) << small << " s for 2500 drivers, " << large << " s for 10000";
+}
+
+} // anonymous namespace
