@@ -139,16 +139,20 @@ void DetailReport::PrintChannels(bool input) const
     int32_t inputs, outputs;
     info.GetChannels(inputs, outputs);
     const int32_t count = input ? inputs : outputs;
-    const wxString& heading = input ? wxGetTranslation("Input channel %d %s\n")
-                                    : wxGetTranslation("Output channel %d %s\n");
+    // Looked up once per direction, not per channel (see OnRun).
+    const wxString heading = input ? wxGetTranslation("Input channel %d %s\n")
+                                   : wxGetTranslation("Output channel %d %s\n");
+    const wxString active = wxGetTranslation("active");
+    const wxString inactive = wxGetTranslation("not active");
+    const wxString nameLine = wxGetTranslation("\tName: %s\n");
+    const wxString typeLine = wxGetTranslation("\tSample type: %d (%s)\n");
+    const wxString groupLine = wxGetTranslation("\tChannel group: %d\n");
     for ( int32_t i = 0; i < count; ++i )
     {
         const ChannelInfo& channel = info.GetChannel(i, input);
-        ReportPrintf(heading, i,
-                     channel.IsActive() ? wxGetTranslation("active") : wxGetTranslation("not active"));
-        ReportPrintf(wxGetTranslation("\tName: %s\n"), channel.GetName());
-        ReportPrintf(wxGetTranslation("\tSample type: %d (%s)\n"), channel.GetType(),
-                     SampleTypeName(channel.GetType()));
-        ReportPrintf(wxGetTranslation("\tChannel group: %d\n"), channel.GetGroup());
+        ReportPrintf(heading, i, channel.IsActive() ? active : inactive);
+        ReportPrintf(nameLine, channel.GetName());
+        ReportPrintf(typeLine, channel.GetType(), SampleTypeName(channel.GetType()));
+        ReportPrintf(groupLine, channel.GetGroup());
     }
 }

@@ -27,16 +27,22 @@ int DumpApp::OnRun()
         ReportPrintf("%s", separator);
     }
 
+    // Looked up once: each lookup converts the text and hashes it, which
+    // for thousands of drivers cost more than printing them.
+    const wxString nameLine = wxGetTranslation("Name: %s\n");
+    const wxString clsidLine = wxGetTranslation("CLSID: %s\n");
+    const wxString pathLine = wxGetTranslation("Path: %s\n");
+
     DetailReport details(dumpLevel);
     for ( DriverList::compatibility_iterator node = drivers.GetFirst(); node; node = node->GetNext() )
     {
         DriverEntry& entry = *node->GetData();
-        ReportPrintf(wxGetTranslation("Name: %s\n"), entry.GetName());
+        ReportPrintf(nameLine, entry.GetName());
         if ( dumpLevel < 1 )
             continue;
 
-        ReportPrintf(wxGetTranslation("CLSID: %s\n"), entry.GetClsid());
-        ReportPrintf(wxGetTranslation("Path: %s\n"), entry.GetPath());
+        ReportPrintf(clsidLine, entry.GetClsid());
+        ReportPrintf(pathLine, entry.GetPath());
         details.PrintDetails(entry);
         ReportPrintf("%s", separator);
         // What was reported stays reported, even if the next driver takes
