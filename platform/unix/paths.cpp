@@ -125,7 +125,7 @@ bool IsAbsolutePath(const wxString& path)
 bool FileExists(const wxString& path)
 {
     wxString hostPath;
-    if ( path.StartsWith("/") )
+    if ( !path.empty() && path[0] == '/' )
         hostPath = path;
     else if ( !ResolveDosPath(path, hostPath) )
         return false;

@@ -207,6 +207,34 @@ const RegistryNode* RegistryNode::FindSubkey(const wxString& name) const
     return FindSubkeyAt(MakeNameKey(name));
 }
 
+const RegistryNode* RegistryNode::FindPath(const wxString& path) const
+{
+    if ( path.empty() )
+        return this;
+
+    // Every lookup of a scan comes here: one conversion of the path, and
+    // one buffer for the keys of its names.
+    Text units, key;
+    AppendUtf16(units, path);
+    const RegistryNode* node = this;
+    size_t start = 0;
+    for ( ;; )
+    {
+        size_t end = units.find(u'\\', start);
+        if ( end == Text::npos )
+            end = units.size();
+        if ( end == start )
+            return nullptr;
+        key.assign(units, start, end - start);
+        for ( char16_t& c : key )
+            c = UpperCaseUnit(c);
+        node = node->FindSubkeyAt(key);
+        if ( !node || end == units.size() )
+            return node;
+        start = end + 1;
+    }
+}
+
 const RegistryNode* RegistryNode::FindSubkeyAt(const std::u16string& key) const
 {
     const auto it = m_subkeys.find(key);
@@ -307,29 +335,7 @@ const RegistryNode* RegistryTree::FindKey(Root root, const wxString& path) const
         if ( !node )
             return path.empty() ? &GetEmptyNode() : nullptr;
     }
-    if ( path.empty() )
-        return node;
-
-    // Every lookup of the scan comes here: one conversion of the path, and
-    // one buffer for the keys of its names.
-    Text units, key;
-    AppendUtf16(units, path);
-    size_t start = 0;
-    for ( ;; )
-    {
-        size_t end = units.find(u'\\', start);
-        if ( end == Text::npos )
-            end = units.size();
-        if ( end == start )
-            return nullptr;
-        key.assign(units, start, end - start);
-        for ( char16_t& c : key )
-            c = UpperCaseUnit(c);
-        node = node->FindSubkeyAt(key);
-        if ( !node || end == units.size() )
-            return node;
-        start = end + 1;
-    }
+    return node->FindPath(path);
 }
 
 bool RegistryTree::IsEmpty() const

@@ -66,6 +66,9 @@ public:
     const RegistryNode* GetSubkey(size_t index) const;
     const RegistryNode* FindSubkey(const wxString& name) const;
     RegistryNode* FindSubkey(const wxString& name);
+    // The key at a backslash-separated path below this one ("" is this one);
+    // null when there is none. An empty name on the path names no key.
+    const RegistryNode* FindPath(const wxString& path) const;
     // The subkey of that name, made when there is none.
     RegistryNode& AddSubkey(const wxString& name);
     void RemoveSubkey(const wxString& name);

@@ -101,6 +101,16 @@ RegKey::RegKey(const RegKey& parent, const wxString& subkey)
         m_path += '\\';
     m_path += subkey;
     DropTrailingSeparator(m_path);
+
+    if ( parent.IsOpened() )
+    {
+        m_parentTree = parent.m_tree;
+        m_parentNode = parent.m_node;
+        if ( !parent.m_path.empty() && m_path.length() > parent.m_path.length() )
+            m_pathBelowParent = m_path.substr(parent.m_path.length() + 1);
+        else if ( parent.m_path.empty() )
+            m_pathBelowParent = m_path;
+    }
 }
 
 RegKey::~RegKey()
@@ -111,7 +121,14 @@ RegKey::~RegKey()
 const RegistryNode* RegKey::FindNode(std::shared_ptr<const RegistryTree>& tree) const
 {
     tree = GetSystemRegistry();
-    return tree->FindKey(GetTreeRoot(m_root), m_path);
+    if ( tree != m_lookupTree )
+    {
+        m_lookupTree = tree;
+        m_lookupNode = m_parentNode && tree == m_parentTree
+            ? m_parentNode->FindPath(m_pathBelowParent)
+            : tree->FindKey(GetTreeRoot(m_root), m_path);
+    }
+    return m_lookupNode;
 }
 
 void RegKey::LogError(const wxString& message, long code) const

@@ -61,6 +61,16 @@ private:
 
     StdKey m_root;
     wxString m_path;
+    // A key made from an open one is looked up below it, the way Windows
+    // opens a subkey of an open key, as long as the registry is the one
+    // the parent was opened in.
+    std::shared_ptr<const RegistryTree> m_parentTree;
+    const RegistryNode* m_parentNode = nullptr;
+    wxString m_pathBelowParent;
+    // Neither the path nor a registry ever changes: a key is looked up
+    // once in each registry, Exists() and Open() sharing the answer.
+    mutable std::shared_ptr<const RegistryTree> m_lookupTree;
+    mutable const RegistryNode* m_lookupNode = nullptr;
     // An open key keeps the tree it was opened in, whatever the registry
     // is replaced with meanwhile.
     mutable std::shared_ptr<const RegistryTree> m_tree;

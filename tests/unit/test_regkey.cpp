@@ -222,6 +222,47 @@ TEST_F(RegKeyTest, OpenKeyOutlivesTheRegistry)
     EXPECT_TRUE(log.lines.empty());
 }
 
+// A key made from an open one is looked up below it; in a registry put in
+// its place meanwhile, from the root again, as wxRegKey would.
+TEST_F(RegKeyTest, KeysMadeFromAnOpenKeyFindWhatTheirPathNames)
+{
+    RegKey asio(RegKey::HKLM, "Software\\ASIO");
+    ASSERT_TRUE(asio.Open(RegKey::Read));
+    RegKey root(RegKey::HKLM, "");
+    ASSERT_TRUE(root.Open(RegKey::Read));
+
+    const struct
+    {
+        const RegKey& parent;
+        const char* subkey;
+        bool exists;
+    } cases[] =
+    {
+        { asio, "beta", true },
+        { asio, "BETA\\", true },
+        { asio, "\\beta", true },
+        { asio, "", true },
+        { asio, "beta\\\\", false },
+        { asio, "missing", false },
+        { root, "software\\asio\\beta", true },
+        { root, "\\Software", false },
+    };
+    LogCapture log;
+    for ( const auto& c : cases )
+    {
+        const RegKey key(c.parent, c.subkey);
+        EXPECT_EQ(c.exists, key.Exists()) << key.GetName();
+    }
+
+    RegKey beta(asio, "beta");
+    RegistryTree other;
+    other.GetRootNode(RegistryTree::LocalMachine).AddSubkey("Software").AddSubkey("ASIO").AddSubkey("Gamma");
+    UseRegistry(std::move(other));
+    EXPECT_FALSE(beta.Exists());
+    EXPECT_TRUE(RegKey(asio, "gamma").Exists());
+    EXPECT_TRUE(log.lines.empty());
+}
+
 TEST_F(RegKeyTest, HasValueIsSilent)
 {
     const struct
