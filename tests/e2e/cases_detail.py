@@ -312,9 +312,11 @@ CASES = [
          scripts={SAMPLE: SAMPLE_SCRIPT}),
 
     # Text beyond ASCII follows the locale.
+    # Windows reads driver text in its ANSI code page, never UTF-8 (see
+    # cases_windows).
     Case('names beyond ascii in utf-8', ['-l', '3'],
          registry_text=drivers_registry(('Café Ü', SAMPLE)),
-         env={'LC_ALL': 'C.UTF-8'},
+         env={'LC_ALL': 'C.UTF-8'}, platforms=('linux',),
          stdout='Found 1 ASIO driver(s).\n' + SEP + listed('Café Ü', SAMPLE) +
          with_line(SAMPLE_DETAILS + SAMPLE_CHANNELS, 'Name: In 1', 'Name: Entrée 1') + SEP,
          scripts={SAMPLE: script('channel in 0 name "Entr\\xc3\\xa9e %n"')}),

@@ -70,8 +70,9 @@ CASES = [
     Case('largest 32-bit level', ['-l', '2147483647', '-l', '1'], 'two-drivers.reg', TWO_LISTED),
 
     # Names beyond ASCII follow the locale: as they always have under "C".
+    # Windows has no such locale: its output is Unicode (cases_windows).
     Case('name beyond ascii in the C locale', ['-l', '0'], stdout='Name: Caf? ?\n',
-         registry_text=CAFE),
+         registry_text=CAFE, platforms=('linux',)),
     Case('name beyond ascii in utf-8', ['-l', '0'], stdout='Name: Café Ü\n',
          registry_text=CAFE, env={'LC_ALL': 'C.UTF-8'}),
 
