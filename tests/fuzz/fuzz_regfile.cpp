@@ -1,0 +1,58 @@
+// libFuzzer target for the registry-file reader: any bytes, as a user's
+// file may hold, parsed into a tree that is then walked as the scan walks
+// it. Besides the sanitizers' reports, two promises of regfile.h are
+// checked: a failed parse leaves the tree empty, and every subkey is found
+// again under its own name.
+#include <cstdint>
+#include <cstdlib>
+
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "platform/unix/regfile.h"
+
+namespace
+{
+
+// The parser's error lines are formatted, as for a user, then dropped.
+class DroppingLog : public wxLog
+{
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString&) override {}
+};
+
+void Walk(const RegistryNode& node, unsigned depth)
+{
+    for ( size_t i = 0; i < node.GetSubkeyCount(); ++i )
+    {
+        const RegistryNode* subkey = node.GetSubkey(i);
+        if ( !subkey || node.FindSubkey(subkey->GetName()) != subkey )
+            std::abort();
+        Walk(*subkey, depth + 1);
+    }
+    for ( const wxString& name : { wxString(), wxString("CLSID") } )
+    {
+        if ( const RegistryValue* value = node.FindValue(name) )
+            ReadTextData(value->GetData());
+    }
+}
+
+} // anonymous namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static wxInitializer initializer;
+    delete wxLog::SetActiveTarget(new DroppingLog);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    RegistryTree tree;
+    const bool parsed = ParseRegistryText(data, size, "fuzz.reg", tree);
+    if ( !parsed && !tree.IsEmpty() )
+        std::abort();
+    Walk(tree.GetRootNode(RegistryTree::LocalMachine), 0);
+    Walk(tree.GetRootNode(RegistryTree::CurrentUser), 0);
+    return 0;
+}
