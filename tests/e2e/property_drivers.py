@@ -358,7 +358,7 @@ def main():
                                  options.wrapper, options.timeout)
     seeds = range(options.seed, options.seed + options.runs)
     failures = 0
-    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as pool:
+    with concurrent.futures.ThreadPoolExecutor(len(os.sched_getaffinity(0))) as pool:
         cases = [make_case(seed) for seed in seeds]
         for case, problems in zip(cases, pool.map(lambda c: harness.run_case(c, target), cases)):
             if problems:
