@@ -1,0 +1,44 @@
+#!/usr/bin/env python3
+"""End-to-end cases of the Windows build under Wine: python3 run_wine.py
+--asioprobe EXE --testdriver DLL [--only REGEX] [--timeout S].
+
+The cases of run_cases.py, with the differences that Windows itself makes
+(cases_windows.DIFFERENCES), and the cases only Windows can show. Exits
+non-zero when any case fails, when none ran, or when Wine cannot start."""
+
+import argparse
+import sys
+
+import cases_detail
+import cases_listing
+import cases_windows
+import harness
+from wine_target import WineTarget, WineUnavailable
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--asioprobe', required=True)
+    parser.add_argument('--testdriver', required=True)
+    parser.add_argument('--only', help='run the cases whose name matches')
+    parser.add_argument('--timeout', type=float, default=60,
+                        help='seconds allowed for one run')
+    options = parser.parse_args()
+
+    shared = [case for case in cases_listing.CASES + cases_detail.CASES
+              if WineTarget.name in case.platforms]
+    cases = cases_windows.for_windows(shared + cases_windows.CASES)
+
+    target = WineTarget(options.asioprobe, options.testdriver, options.timeout)
+    try:
+        target.start()
+        return 0 if harness.run_all(cases, target, options.only) else 1
+    except WineUnavailable as error:
+        print(f'Wine cannot run the Windows build: {error}', file=sys.stderr)
+        return 2
+    finally:
+        target.stop()
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,248 @@
+"""Runs the Windows build under Wine, in one fresh prefix per test run.
+
+The prefix is made with wineboot once; each case then gets its fixture
+imported into the prefix's real registry with `reg import`, after the keys
+the previous case added are deleted. Case directories live below the
+prefix's drive C: (C:\\asioprobe-tests\\...), the test driver DLL is copied
+into each and finds its scripts beside itself. The binary runs with its
+standard output redirected to a file, or, for a console case, on a console
+of its own that Wine draws on a pseudo-terminal.
+"""
+
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import tempfile
+
+import console_screen
+from harness import TIMESTAMP
+
+WINE = '/usr/lib/wine/wine64'
+WINESERVER = '/usr/lib/wine/wineserver'
+TESTS_DIR = 'asioprobe-tests'
+HEADER = 'Windows Registry Editor Version 5.00'
+SECTION = re.compile(r'^\[(-?)([^\\\]]+)\\?([^\]]*)\]\s*$', re.M)
+# Where each root key's contents lie in the prefix's system.reg.
+ROOTS = {'HKEY_LOCAL_MACHINE': '', 'HKEY_CLASSES_ROOT': 'software\\classes\\'}
+
+
+class WineUnavailable(RuntimeError):
+    pass
+
+
+class WineTarget:
+    name = 'windows'
+
+    def __init__(self, asioprobe, testdriver, timeout=60):
+        self.asioprobe = os.path.abspath(asioprobe)
+        self.testdriver = os.path.abspath(testdriver)
+        self.timeout = timeout
+        self.root = None
+        self.prefix = None
+        self.case_root = None
+        self.fresh_keys = set()
+        self.added_keys = []
+
+    # The prefix -----------------------------------------------------------
+
+    def environment(self, extra=None):
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(('ASIOPROBE_', 'WINE')) and k not in ('DISPLAY', 'WAYLAND_DISPLAY')}
+        env.update(WINEPREFIX=self.prefix, WINEDEBUG='-all', LC_ALL='C.UTF-8',
+                   # No Mono or Gecko to offer: nothing here needs them.
+                   WINEDLLOVERRIDES='mscoree,mshtml=')
+        env.update(extra or {})
+        return env
+
+    def start(self):
+        if not os.access(WINE, os.X_OK):
+            raise WineUnavailable(f'{WINE} is missing (package wine64)')
+        self.root = tempfile.mkdtemp(prefix='asioprobe-wine-')
+        self.prefix = os.path.join(self.root, 'prefix')
+        # The wineserver that a command starts inherits its output: given
+        # pipes, every run would last until that server quits. So output
+        # goes to files, and the server of the test run is started apart.
+        log = os.path.join(self.root, 'wineboot.log')
+        try:
+            with open(log, 'wb') as out:
+                boot = subprocess.run([WINE, 'wineboot', '-i'], env=self.environment(),
+                                      stdin=subprocess.DEVNULL, stdout=out, stderr=out,
+                                      timeout=300)
+            # The registry is on disk once the server has gone; killed, it
+            # still saves it, sooner than when left to time out.
+            subprocess.run([WINESERVER, '-k'], env=self.environment(), timeout=60)
+            subprocess.run([WINESERVER, '-w'], env=self.environment(), timeout=60)
+        except subprocess.TimeoutExpired as error:
+            raise WineUnavailable(f'{error.cmd} did not finish within {error.timeout} s')
+        system32 = os.path.join(self.prefix, 'drive_c', 'windows', 'system32')
+        system_reg = os.path.join(self.prefix, 'system.reg')
+        if boot.returncode != 0 or not os.path.isdir(system32) or not os.path.isfile(system_reg):
+            with open(log, encoding='utf-8', errors='replace') as f:
+                raise WineUnavailable(f'wineboot failed (exit {boot.returncode}):\n' + f.read())
+        self.fresh_keys = read_key_names(system_reg)
+        if 'software\\classes\\clsid' not in self.fresh_keys:
+            raise WineUnavailable('the new prefix has no HKEY_CLASSES_ROOT\\CLSID')
+        quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL)
+        subprocess.run([WINESERVER, '-p'], env=self.environment(), timeout=60, **quiet)
+        # Wine's own services start with the first program.
+        warm = subprocess.run([WINE, 'cmd', '/c', 'exit'], env=self.environment(),
+                              timeout=120, **quiet)
+        if warm.returncode != 0:
+            raise WineUnavailable(f'wine64 cmd /c exit failed (exit {warm.returncode})')
+        self.case_root = os.path.join(self.prefix, 'drive_c', TESTS_DIR)
+        os.makedirs(self.case_root)
+        self.exe = 'C:\\asioprobe\\asioprobe.exe'
+        os.makedirs(os.path.join(self.prefix, 'drive_c', 'asioprobe'))
+        shutil.copy(self.asioprobe, self.host_path(self.exe))
+
+    def stop(self):
+        if self.prefix:
+            subprocess.run([WINESERVER, '-k'], env=self.environment(),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            subprocess.run([WINESERVER, '-w'], env=self.environment(), timeout=60)
+        if self.root:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+    def windows_path(self, host_path):
+        relative = os.path.relpath(host_path, os.path.join(self.prefix, 'drive_c'))
+        return 'C:\\' + relative.replace('/', '\\')
+
+    def host_path(self, windows_path):
+        assert windows_path[:3].upper() == 'C:\\', windows_path
+        return os.path.join(self.prefix, 'drive_c', *windows_path[3:].split('\\'))
+
+    # The harness's interface ----------------------------------------------
+
+    def path(self, case_dir, kind, arg):
+        if kind == 'DIR':
+            return self.windows_path(case_dir)
+        if kind == 'DRIVER':
+            return self.windows_path(os.path.join(case_dir, os.path.basename(self.testdriver)))
+        if kind == 'SYSDIR':
+            return 'C:\\windows'
+        return self.windows_path(os.path.join(case_dir, arg))
+
+    def run(self, case, case_dir, registry_file, env):
+        shutil.copy(self.testdriver, case_dir)
+        problem = self.import_registry(case_dir, registry_file)
+        if problem:
+            return b'', problem.encode('utf-8'), -1
+        created = []
+        for name in case.drive_c_files:
+            created.append(os.path.join(self.prefix, 'drive_c', name))
+            os.makedirs(os.path.dirname(created[-1]), exist_ok=True)
+            with open(created[-1], 'wb') as f:
+                f.write(b'not a driver\n')
+        try:
+            if getattr(case, 'console', False):
+                return self.run_on_console(case, case_dir, env)
+            return self.run_redirected(case, case_dir, env)
+        finally:
+            for path in created:
+                os.remove(path)
+
+    # Running --------------------------------------------------------------
+
+    def run_redirected(self, case, case_dir, env):
+        out_path = os.path.join(case_dir, 'stdout')
+        try:
+            with open(out_path, 'wb') as out:
+                result = subprocess.run([WINE, self.exe] + case.args, env=self.environment(env),
+                                        cwd=case_dir, stdin=subprocess.DEVNULL, stdout=out,
+                                        stderr=subprocess.PIPE, timeout=self.timeout)
+        except subprocess.TimeoutExpired:
+            return b'', f'timed out after {self.timeout} s'.encode(), -1
+        with open(out_path, 'rb') as out:
+            raw_out = out.read()
+        with open(os.path.join(case_dir, 'stderr'), 'wb') as err:
+            err.write(result.stderr)
+        return unix_lines(raw_out), unix_lines(result.stderr), result.returncode
+
+    def run_on_console(self, case, case_dir, env):
+        """Standard input, output and error all on the console; what the
+        terminal shows comes back as standard output, time stamps masked."""
+        command = shlex.join([WINE, self.exe] + case.args)
+        try:
+            result = subprocess.run(['script', '-qefc', command, '/dev/null'],
+                                    env=self.environment(dict(env, TERM='xterm')),
+                                    cwd=case_dir, stdin=subprocess.DEVNULL,
+                                    capture_output=True, timeout=self.timeout)
+        except subprocess.TimeoutExpired:
+            return b'', f'timed out after {self.timeout} s'.encode(), -1
+        try:
+            screen = console_screen.render(result.stdout.decode('utf-8'))
+        except (UnicodeDecodeError, console_screen.UnknownSequence) as error:
+            return result.stdout, f'cannot read the console: {error}'.encode(), result.returncode
+        return TIMESTAMP.sub('@T ', screen).encode('utf-8'), result.stderr, result.returncode
+
+    # The registry ---------------------------------------------------------
+
+    def import_registry(self, case_dir, registry_file):
+        """Deletes what the previous case added, then imports this case's
+        fixture; a text saying what went wrong, or None."""
+        body = ''
+        if registry_file:
+            with open(registry_file, encoding='utf-8') as f:
+                text = f.read()
+            header, _, body = text.partition('\n')
+            if header.strip() != HEADER:
+                return f'a fixture for reg import begins with "{HEADER}", not {header!r}'
+        # Always, so that a case without a driver key sees none.
+        removed = ['HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO'] + self.added_keys
+        sections = ''.join(f'[-{key}]\n\n' for key in dict.fromkeys(removed))
+        try:
+            self.added_keys = self.new_keys(body)
+        except ValueError as error:
+            return str(error)
+        import_file = os.path.join(case_dir, 'import.reg')
+        with open(import_file, 'wb') as f:
+            # Wine reads hex(2) values right only from UTF-16LE files.
+            content = HEADER + '\n\n' + sections + body
+            f.write(b'\xff\xfe' + content.replace('\r\n', '\n').replace('\n', '\r\n')
+                    .encode('utf-16-le'))
+        result = subprocess.run([WINE, 'reg', 'import', self.windows_path(import_file)],
+                                env=self.environment(), stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=self.timeout)
+        if result.returncode != 0:
+            return 'reg import failed: ' + (result.stdout + result.stderr).decode('utf-8', 'replace')
+        return None
+
+    def new_keys(self, body):
+        """The topmost keys of the fixture that the fresh prefix lacks: the
+        ones to delete after the case."""
+        keys = []
+        for deleting, root, path in SECTION.findall(body):
+            if root not in ROOTS or deleting:
+                raise ValueError(f'cannot undo [{deleting}{root}\\{path}] after the case')
+            names = path.split('\\')
+            for depth in range(1, len(names) + 1):
+                if (ROOTS[root] + '\\'.join(names[:depth])).lower() not in self.fresh_keys:
+                    keys.append(root + '\\' + '\\'.join(names[:depth]))
+                    break
+            else:
+                raise ValueError(f'[{root}\\{path}] is in the fresh prefix: cannot undo its values')
+        return keys
+
+
+def read_key_names(system_reg):
+    """Every key of a Wine registry file and all their ancestors, in lower
+    case, with single backslashes."""
+    keys = set()
+    with open(system_reg, encoding='utf-8', errors='replace') as f:
+        for line in f:
+            if not line.startswith('['):
+                continue
+            name = line[1:line.index(']')].replace('\\\\', '\\').lower()
+            parts = name.split('\\')
+            for depth in range(1, len(parts) + 1):
+                keys.add('\\'.join(parts[:depth]))
+    return keys
+
+
+def unix_lines(data):
+    """CRLF line ends as LF; the raw streams stay in the case directory for
+    cases_windows.consistent_line_ends."""
+    return data.replace(b'\r\n', b'\n')
