@@ -1,15 +1,17 @@
 // libFuzzer target for the registry-file reader: any bytes, as a user's
-// file may hold, parsed into a tree that is then walked as the scan walks
-// it. Besides the sanitizers' reports, two promises of regfile.h are
-// checked: a failed parse leaves the tree empty, and every subkey is found
-// again under its own name.
+// file may hold, parsed into a tree that is walked, then scanned for ASIO
+// drivers as the tool scans it. Besides the sanitizers' reports, two
+// promises of regfile.h are checked: a failed parse leaves the tree empty,
+// and every subkey is found again under its own name.
 #include <cstdint>
 #include <cstdlib>
 
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "catalogue/scan.h"
 #include "platform/unix/regfile.h"
+#include "platform/unix/systemregistry.h"
 
 namespace
 {
@@ -54,5 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     Walk(tree.GetRootNode(RegistryTree::LocalMachine), 0);
     Walk(tree.GetRootNode(RegistryTree::CurrentUser), 0);
+
+    UseRegistry(std::move(tree));
+    DriverList drivers;
+    ScanDrivers(drivers);
+    // The tool keeps its entries to the end; here each input must clean up.
+    drivers.DeleteContents(true);
+    drivers.Clear();
+    ForgetRegistry();
     return 0;
 }
