@@ -4,6 +4,7 @@
 #define ASIOPROBE_PLATFORM_CONSOLE_H
 
 #include <cstdio>
+#include <utility>
 
 #include <wx/crt.h>
 #include <wx/string.h>
@@ -37,10 +38,23 @@ inline void FlushConsoleOutput() { fflush(stdout); }
 // console.cpp), so here the text is formatted wide and converted by us.
 void WriteConsoleText(const wxString& text);
 
+// The format and arguments as wx hands them to vswprintf: what
+// wxString::Format would make of them, without the 4 KB buffer that it
+// allocates and gives back for every line.
+void WriteConsoleFormat(const wchar_t* format, ...);
+
+template <typename... Args, size_t... Index>
+void ReportPrintfNormalized(const wxFormatString& format, std::index_sequence<Index...>,
+                            const Args&... args)
+{
+    WriteConsoleFormat(static_cast<const wchar_t*>(format),
+                       wxArgNormalizerWchar<Args>(args, &format, Index + 1).get()...);
+}
+
 template <typename... Args>
 void ReportPrintf(const wxFormatString& format, const Args&... args)
 {
-    WriteConsoleText(wxString::Format(format, args...));
+    ReportPrintfNormalized(format, std::index_sequence_for<Args...>(), args...);
 }
 
 // As wxPrintf takes it: a format without arguments is printed as it is.

@@ -5,6 +5,10 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdarg>
+#include <cwchar>
+#include <string>
+#include <vector>
 
 namespace platform
 {
@@ -31,12 +35,16 @@ ConsoleEncoder::~ConsoleEncoder()
 
 void ConsoleEncoder::Convert(const wxString& text, std::string& out)
 {
+    Convert(text.wc_str(), text.length(), out);
+}
+
+void ConsoleEncoder::Convert(const wchar_t* text, size_t length, std::string& out)
+{
     if ( m_converter == iconv_t(-1) )
         return;
 
-    const wchar_t* wide = text.wc_str();
-    char* in = const_cast<char*>(reinterpret_cast<const char*>(wide));
-    size_t inLeft = text.length() * sizeof(wchar_t);
+    char* in = const_cast<char*>(reinterpret_cast<const char*>(text));
+    size_t inLeft = length * sizeof(wchar_t);
     char buffer[4096];
     while ( inLeft > 0 )
     {
@@ -57,12 +65,46 @@ void ConsoleEncoder::Convert(const wxString& text, std::string& out)
 // always is: wxPrintf to stdout cost one system call per 16 bytes. The text
 // is converted here instead, in the locale of the first line as a wide
 // stream would, and goes out through stdout's own buffer.
-void WriteConsoleText(const wxString& text)
+namespace
+{
+
+void WriteWide(const wchar_t* text, size_t length)
 {
     static ConsoleEncoder encoder;
-    std::string bytes;
-    encoder.Convert(text, bytes);
+    static std::string bytes;
+    bytes.clear();
+    encoder.Convert(text, length, bytes);
     fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+} // anonymous namespace
+
+void WriteConsoleText(const wxString& text)
+{
+    WriteWide(text.wc_str(), text.length());
+}
+
+void WriteConsoleFormat(const wchar_t* format, ...)
+{
+    static std::vector<wchar_t> buffer(1024);
+    for ( ;; )
+    {
+        va_list args;
+        va_start(args, format);
+        errno = 0;
+        const int length = vswprintf(buffer.data(), buffer.size(), format, args);
+        va_end(args);
+        if ( length >= 0 )
+        {
+            WriteWide(buffer.data(), size_t(length));
+            return;
+        }
+        // glibc says -1 for a line that does not fit, and also for these
+        // two, which no size cures; wxString::Format then gives "".
+        if ( errno == EILSEQ || errno == EINVAL )
+            return;
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
 void FlushConsoleOutput()

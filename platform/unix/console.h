@@ -25,6 +25,7 @@ public:
 
     // Appends the text's bytes to `out`.
     void Convert(const wxString& text, std::string& out);
+    void Convert(const wchar_t* text, size_t length, std::string& out);
 
 private:
     iconv_t m_converter;

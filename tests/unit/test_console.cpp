@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <wx/string.h>
 
+#include "platform/console.h"
 #include "platform/unix/console.h"
 
 namespace
@@ -98,5 +99,58 @@ TEST_P(ConsoleEncoderTest, KeepsAsciiAsItIs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ConsoleEncoderTest, ::testing::Values("C", "C.UTF-8"));
+
+// What the report's writer sends to standard output while `write` runs.
+template <typename Write>
+std::string CapturedStdout(Write write)
+{
+    std::fflush(stdout);
+    std::FILE* file = std::tmpfile();
+    if ( !file )
+        return "(no temporary file)";
+    const int saved = dup(1);
+    dup2(fileno(file), 1);
+    write();
+    platform::FlushConsoleOutput();
+    dup2(saved, 1);
+    close(saved);
+    std::string bytes;
+    std::rewind(file);
+    char buffer[4096];
+    size_t count;
+    while ( (count = std::fread(buffer, 1, sizeof buffer, file)) > 0 )
+        bytes.append(buffer, count);
+    std::fclose(file);
+    return bytes;
+}
+
+TEST(ReportPrintfTest, PrintsWhatWxStringFormatMakesOfTheSameArguments)
+{
+    const wxString name = "In 1 caf\u00e9";
+    const wchar_t* flag = L"CanInputMonitor";
+    // Longer than the first buffer, which then has to grow.
+    const wxString path = "/" + wxString('p', 5000) + ".so";
+    const wxString separator = wxString('=', 70) + "\n";
+
+    const std::string printed = CapturedStdout([&] {
+        platform::ReportPrintf("Input channel %d %s\n", 3, wxString("active"));
+        platform::ReportPrintf("\tName: %s\n", name);
+        platform::ReportPrintf("%s: %s\n", flag, wxString("Yes"));
+        platform::ReportPrintf("Current sample rate: %.2fHz\n", 44100.5);
+        platform::ReportPrintf("Error code %08x, 100%% %s\n", 0x800700c1u, path);
+        platform::ReportPrintf("%s", separator);
+        platform::ReportPrintf("As it is: 100% %d\n");
+    });
+
+    const wxString expected = wxString::Format("Input channel %d %s\n", 3, wxString("active"))
+        + wxString::Format("\tName: %s\n", name)
+        + wxString::Format("%s: %s\n", flag, wxString("Yes"))
+        + wxString::Format("Current sample rate: %.2fHz\n", 44100.5)
+        + wxString::Format("Error code %08x, 100%% %s\n", 0x800700c1u, path)
+        + separator
+        + "As it is: 100% %d\n";
+    EXPECT_EQ(Encoded(expected), printed);
+    EXPECT_NE(std::string::npos, printed.find("Error code 800700c1, 100% /ppp"));
+}
 
 } // anonymous namespace
