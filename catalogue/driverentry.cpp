@@ -33,9 +33,22 @@ DriverEntry::~DriverEntry()
     UnloadDriver();
 }
 
+RegistryNames::RegistryNames()
+    : clsidValue(wxGetTranslation("CLSID")),
+      classPrefix(wxGetTranslation("CLSID\\")),
+      serverKey(wxGetTranslation("InprocServer32"))
+{
+}
+
 bool DriverEntry::ResolveClsid(const wxString& driverName, const wxString& classId)
 {
-    RegistryKey classKey(RegistryKey::HKCR, wxGetTranslation("CLSID\\") + classId);
+    return ResolveClsid(driverName, classId, RegistryNames());
+}
+
+bool DriverEntry::ResolveClsid(const wxString& driverName, const wxString& classId,
+                               const RegistryNames& names)
+{
+    RegistryKey classKey(RegistryKey::HKCR, names.classPrefix + classId);
     if ( !classKey.Exists() )
     {
         wxLogError(wxGetTranslation("Cannot find registry key for CLSID=%s"), classId);
@@ -45,7 +58,7 @@ bool DriverEntry::ResolveClsid(const wxString& driverName, const wxString& class
     // below HKEY_LOCAL_MACHINE.
     classKey.Open(RegistryKey::Read);
 
-    RegistryKey serverKey(classKey, wxGetTranslation("InprocServer32"));
+    RegistryKey serverKey(classKey, names.serverKey);
     if ( !serverKey.Exists() )
     {
         wxLogError(wxGetTranslation("Cannot find library for CLSID=%s"), classId);

@@ -7,6 +7,18 @@
 
 #include "driver/asio.h"
 
+// The registry names that resolving a driver uses, translated as they have
+// always been. wxGetTranslation converts and hashes its text on every call,
+// so a scan looks them up once, not once for every driver.
+struct RegistryNames
+{
+    RegistryNames();
+
+    wxString clsidValue;    // "CLSID", the driver key's value
+    wxString classPrefix;   // "CLSID\\", before the class id below HKCR
+    wxString serverKey;     // "InprocServer32"
+};
+
 class DriverEntry
 {
 public:
@@ -24,6 +36,8 @@ public:
 
     // Resolves the class to its DLL; on success also keeps name and CLSID.
     bool ResolveClsid(const wxString& driverName, const wxString& classId);
+    bool ResolveClsid(const wxString& driverName, const wxString& classId,
+                      const RegistryNames& names);
 
     // The driver operations (driver/driverhandle.cpp).
     ASIOError LoadDriver(void* sysHandle);

@@ -12,7 +12,8 @@ namespace
 {
 
 // Fills the scratch entry from one driver key below "software\asio".
-bool ReadDriverKey(const RegistryKey& asioKey, const wxString& keyName, DriverEntry& entry)
+bool ReadDriverKey(const RegistryKey& asioKey, const wxString& keyName,
+                   const RegistryNames& names, DriverEntry& entry)
 {
     RegistryKey driverKey(asioKey, keyName);
     if ( !driverKey.Open(RegistryKey::Read) )
@@ -21,7 +22,7 @@ bool ReadDriverKey(const RegistryKey& asioKey, const wxString& keyName, DriverEn
         return false;
     }
 
-    const wxString clsidValue = wxGetTranslation("CLSID");
+    const wxString& clsidValue = names.clsidValue;
     if ( !driverKey.HasValue(clsidValue) )
     {
         wxLogError(wxGetTranslation("Cannot find CLSID for ASIO driver"));
@@ -32,7 +33,7 @@ bool ReadDriverKey(const RegistryKey& asioKey, const wxString& keyName, DriverEn
     wxString classId;
     driverKey.QueryValue(clsidValue, classId);
 
-    return entry.ResolveClsid(keyName, classId);
+    return entry.ResolveClsid(keyName, classId, names);
 }
 
 } // anonymous namespace
@@ -51,13 +52,14 @@ bool ScanDrivers(DriverList& drivers)
         return false;
     }
 
+    const RegistryNames names;
     DriverEntry scratch;
     wxString keyName;
     long index;
     for ( bool more = asioKey.GetFirstKey(keyName, index); more;
           more = asioKey.GetNextKey(keyName, index) )
     {
-        if ( ReadDriverKey(asioKey, keyName, scratch) )
+        if ( ReadDriverKey(asioKey, keyName, names, scratch) )
             drivers.Append(new DriverEntry(scratch));
     }
     return true;
