@@ -23,8 +23,9 @@ void PrepareConsoleOutput()
 
 ConsoleEncoder::ConsoleEncoder()
 {
-    const std::string target = std::string(nl_langinfo(CODESET)) + "//TRANSLIT";
-    m_converter = iconv_open(target.c_str(), "WCHAR_T");
+    const std::string codeset = nl_langinfo(CODESET);
+    m_converter = iconv_open((codeset + "//TRANSLIT").c_str(), "WCHAR_T");
+    m_asciiAsIs = codeset == "UTF-8" || codeset == "ANSI_X3.4-1968";
 }
 
 ConsoleEncoder::~ConsoleEncoder()
@@ -42,6 +43,20 @@ void ConsoleEncoder::Convert(const wchar_t* text, size_t length, std::string& ou
 {
     if ( m_converter == iconv_t(-1) )
         return;
+
+    // Nearly every line of a report is ASCII, which iconv would take a
+    // few dozen instructions a character over.
+    if ( m_asciiAsIs )
+    {
+        size_t ascii = 0;
+        while ( ascii < length && text[ascii] >= 0 && text[ascii] < 0x80 )
+            ++ascii;
+        if ( ascii == length )
+        {
+            out.append(text, text + length);
+            return;
+        }
+    }
 
     char* in = const_cast<char*>(reinterpret_cast<const char*>(text));
     size_t inLeft = length * sizeof(wchar_t);

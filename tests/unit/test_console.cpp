@@ -96,6 +96,13 @@ TEST_P(ConsoleEncoderTest, KeepsAsciiAsItIs)
 {
     const std::string ascii = "Found 2 ASIO driver(s).\n\tName: In 1\n100% ok\n";
     EXPECT_EQ(ascii, Encoded(wxString::FromAscii(ascii.c_str())));
+
+    // Text of ASCII alone, every character of it, as the stream writes it.
+    wxString all;
+    for ( int c = 1; c < 0x80; ++c )
+        all += wxUniChar(c);
+    EXPECT_EQ(WrittenByWideStream(all), Encoded(all));
+    EXPECT_EQ(size_t(0x7F), Encoded(all).size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ConsoleEncoderTest, ::testing::Values("C", "C.UTF-8"));
