@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/unix/regfile.h"
@@ -23,6 +24,22 @@ bool IsDriveLetter(wxUniChar c)
 bool IsDrivePath(const wxString& path)
 {
     return path.length() >= 2 && IsDriveLetter(path[0]) && path[1] == ':';
+}
+
+// The bytes that fn_str() gives the system. Its converter costs thousands of
+// instructions a path, once for every driver of a scan; ASCII, which nearly
+// every path is, comes out of it as it went in, so that is copied.
+std::string HostPathBytes(const wxString& hostPath)
+{
+    const wchar_t* text = hostPath.wc_str();
+    const size_t length = hostPath.length();
+    size_t ascii = 0;
+    while ( ascii < length && text[ascii] > 0 && text[ascii] < 0x80 )
+        ++ascii;
+    if ( ascii == length )
+        return std::string(text, text + length);
+    const wxScopedCharBuffer bytes = hostPath.fn_str();
+    return bytes.data() ? std::string(bytes.data(), bytes.length()) : std::string();
 }
 
 bool PathExists(const wxString& hostPath)
@@ -131,7 +148,7 @@ bool FileExists(const wxString& path)
         return false;
 
     struct stat info;
-    return stat(hostPath.fn_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return stat(HostPathBytes(hostPath).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 wxString GetOSDirectory()

@@ -192,6 +192,29 @@ TEST_F(WinePrefixTest, UsesTheHomePrefixWhenNoneIsNamed)
     EXPECT_EQ(wxString(home + "/.wine/dosdevices/c:/windows"), hostPath);
 }
 
+// A host path goes to the system as fn_str() gives it: ASCII as it is, a
+// name beyond ASCII in the bytes of the file's own name (UTF-8 here, also
+// under the "C" locale the tests run in).
+TEST_F(WinePrefixTest, FindsHostFilesWhateverTheirNames)
+{
+    const std::string dir = root + "/host drivers";
+    fs::create_directories(dir);
+    std::ofstream(dir + "/plain.so") << "ELF";
+    std::ofstream(dir + "/Caf\xC3\xA9 \xC3\x9C.so") << "ELF";
+    const wxString base = wxString::FromUTF8(dir);
+
+    EXPECT_TRUE(platform::FileExists(base + "/plain.so"));
+    EXPECT_TRUE(platform::FileExists(base + wxString::FromUTF8("/Caf\xC3\xA9 \xC3\x9C.so")));
+    EXPECT_FALSE(platform::FileExists(base + wxString::FromUTF8("/Caf\xC3\xA9.so")));
+    EXPECT_FALSE(platform::FileExists(base + "/Plain.so"));
+    EXPECT_FALSE(platform::FileExists(base));
+    // What follows a NUL is not part of the name the system sees.
+    wxString cut = base + "/plain.so";
+    cut += wxUniChar(0);
+    cut += "x";
+    EXPECT_TRUE(platform::FileExists(cut));
+}
+
 // Without a prefix there is no Windows directory and no drive, and a home
 // without a Wine prefix is no error: the registry is just empty.
 TEST_F(WinePrefixTest, KnowsNoDrivesOutsideAPrefix)
