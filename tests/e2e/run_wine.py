@@ -7,6 +7,7 @@ The cases of run_cases.py, with the differences that Windows itself makes
 non-zero when any case fails, when none ran, or when Wine cannot start."""
 
 import argparse
+import signal
 import sys
 
 import cases_detail
@@ -30,6 +31,9 @@ def main():
     cases = cases_windows.for_windows(shared + cases_windows.CASES)
 
     target = WineTarget(options.asioprobe, options.testdriver, options.timeout)
+    # Stopped from outside (a CI time-out), the run still takes its wineserver
+    # and prefix down with it.
+    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
     try:
         target.start()
         return 0 if harness.run_all(cases, target, options.only) else 1
