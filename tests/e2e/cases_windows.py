@@ -219,8 +219,10 @@ PATHS = ['{0D000000-0000-4000-8000-00000000000%d}' % i for i in range(1, 5)]
 # (1252 for Wine's default English locale), and one whose init fails with
 # a message in that code page; the euro sign is beyond Latin-1 as well.
 CAFE_REGISTRY = drivers_registry(('Café Ü', SAMPLE), ("Défaut à l'init", SECOND))
-CAFE_SCRIPTS = {SAMPLE: script('channel in 0 name "Entr\\xe9e %n"', 'channel out 1 name "\\x80 %n"'),
-                SECOND: script('init 0', 'errorMessage "P\\xe9riph\\xe9rique \\xab absent \\xbb \\x80"')}
+CAFE_SCRIPTS = {
+    SAMPLE: script('channel in 0 name "Entr\\xe9e %n"', 'channel out 1 name "\\x80 %n"'),
+    SECOND: script('init 0', 'errorMessage "P\\xe9riph\\xe9rique \\xab absent \\xbb \\x80"'),
+}
 CAFE_STDOUT = (
     'Found 2 ASIO driver(s).\n' + SEP + listed('Café Ü', SAMPLE) +
     with_line(with_line(SAMPLE_DETAILS + SAMPLE_CHANNELS, 'Name: In 1', 'Name: Entrée 1'),
@@ -231,7 +233,8 @@ CAFE_STDERR = ("@T Error: Fail to initialize Défaut à l'init.\n"
 
 CASES = [
     # A bare file name is the Windows directory's SYSTEM32 plus that name,
-    # looked for there; a directory is no library, whatever its name.
+    # looked for there; a directory is no library, whatever its name; "/"
+    # separates as well as "\\" and the path is printed as written.
     Case('system directory and directories', ['-l', '1'],
          registry_text=driver_keys(('A in system32', PATHS[0], '"asio.dll"'),
                                    ('B not in system32', PATHS[1], '"asioprobe-nothere.dll"'),

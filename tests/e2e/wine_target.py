@@ -48,8 +48,11 @@ class WineTarget:
     # The prefix -----------------------------------------------------------
 
     def environment(self, extra=None):
+        # The test driver looks beside itself with no ASIOPROBE_TESTDRIVER_DIR,
+        # and nothing here needs a display.
         env = {k: v for k, v in os.environ.items()
-               if not k.startswith(('ASIOPROBE_', 'WINE')) and k not in ('DISPLAY', 'WAYLAND_DISPLAY')}
+               if not k.startswith(('ASIOPROBE_', 'WINE'))
+               and k not in ('DISPLAY', 'WAYLAND_DISPLAY')}
         env.update(WINEPREFIX=self.prefix, WINEDEBUG='-all', LC_ALL='C.UTF-8',
                    # No Mono or Gecko to offer: nothing here needs them.
                    WINEDLLOVERRIDES='mscoree,mshtml=')
@@ -131,12 +134,16 @@ class WineTarget:
         if problem:
             return b'', problem.encode('utf-8'), -1
         created = []
-        for name in case.drive_c_files:
-            created.append(os.path.join(self.prefix, 'drive_c', name))
-            os.makedirs(os.path.dirname(created[-1]), exist_ok=True)
-            with open(created[-1], 'wb') as f:
-                f.write(b'not a driver\n')
         try:
+            for name in case.drive_c_files:
+                path = os.path.join(self.prefix, 'drive_c', name)
+                # Removed after the case: never one of Wine's own files.
+                if os.path.lexists(path):
+                    return b'', f'C:/{name} is in the prefix already'.encode(), -1
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, 'wb') as f:
+                    f.write(b'not a driver\n')
+                created.append(path)
             if getattr(case, 'console', False):
                 return self.run_on_console(case, case_dir, env)
             return self.run_redirected(case, case_dir, env)
@@ -172,6 +179,8 @@ class WineTarget:
                                     capture_output=True, timeout=self.timeout)
         except subprocess.TimeoutExpired:
             return b'', f'timed out after {self.timeout} s'.encode(), -1
+        except FileNotFoundError:
+            return b'', b'no "script" to make a terminal with (package bsdutils)', -1
         try:
             screen = console_screen.render(result.stdout.decode('utf-8'))
         except (UnicodeDecodeError, console_screen.UnknownSequence) as error:
@@ -194,7 +203,7 @@ class WineTarget:
         removed = ['HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO'] + self.added_keys
         sections = ''.join(f'[-{key}]\n\n' for key in dict.fromkeys(removed))
         try:
-            self.added_keys = self.new_keys(body)
+            added = self.new_keys(body)
         except ValueError as error:
             return str(error)
         import_file = os.path.join(case_dir, 'import.reg')
@@ -207,7 +216,10 @@ class WineTarget:
                                 env=self.environment(), stdin=subprocess.DEVNULL,
                                 capture_output=True, timeout=self.timeout)
         if result.returncode != 0:
+            # Whatever got in goes with the next case's import.
+            self.added_keys += added
             return 'reg import failed: ' + (result.stdout + result.stderr).decode('utf-8', 'replace')
+        self.added_keys = added
         return None
 
     def new_keys(self, body):
