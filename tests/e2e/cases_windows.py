@@ -234,7 +234,7 @@ CAFE_STDERR = ("@T Error: Fail to initialize Défaut à l'init.\n"
 CASES = [
     # A bare file name is the Windows directory's SYSTEM32 plus that name,
     # looked for there; a directory is no library, whatever its name; "/"
-    # separates as well as "\\" and the path is printed as written.
+    # separates as well as "\" and the path is printed as written.
     Case('system directory and directories', ['-l', '1'],
          registry_text=driver_keys(('A in system32', PATHS[0], '"asio.dll"'),
                                    ('B not in system32', PATHS[1], '"asioprobe-nothere.dll"'),
