@@ -17,6 +17,7 @@ its backslashes are escaped there. In expected standard error, "@T " stands
 for the "HH:MM:SS: " time stamp of a log line.
 """
 
+import concurrent.futures
 import glob
 import os
 import re
@@ -213,22 +214,22 @@ def run_case(case, target, keep=False):
             shutil.rmtree(case_dir, ignore_errors=True)
 
 
-def run_all(cases, target, only=None):
+def run_all(cases, target, only=None, jobs=1):
+    """Runs the cases, `jobs` at a time (each in its own directory), and
+    reports them in table order."""
+    chosen = [case for case in cases
+              if target.name in case.platforms and not (only and not re.search(only, case.name))]
     failed = 0
     passed = 0
-    for case in cases:
-        if target.name not in case.platforms:
-            continue
-        if only and not re.search(only, case.name):
-            continue
-        problems = run_case(case, target)
-        if problems:
-            failed += 1
-            print(f'FAIL {case.name}')
-            for problem in problems:
-                print('  ' + problem.replace('\n', '\n  '))
-        else:
-            passed += 1
-            print(f'ok   {case.name}')
+    with concurrent.futures.ThreadPoolExecutor(max(1, jobs)) as pool:
+        for case, problems in zip(chosen, pool.map(lambda c: run_case(c, target), chosen)):
+            if problems:
+                failed += 1
+                print(f'FAIL {case.name}')
+                for problem in problems:
+                    print('  ' + problem.replace('\n', '\n  '))
+            else:
+                passed += 1
+                print(f'ok   {case.name}')
     print(f'{passed} passed, {failed} failed')
     return failed == 0 and passed > 0

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end cases of asioprobe: python3 run_cases.py --asioprobe BIN
---testdriver LIB [--only REGEX] [--wrapper CMD] [--timeout S]. Exits non-zero when any case fails."""
+--testdriver LIB [--only REGEX] [--wrapper CMD] [--timeout S] [--jobs N].
+Exits non-zero when any case fails."""
 
 import argparse
 import sys
@@ -20,11 +21,12 @@ def main():
                         'e.g. "valgrind --log-file=@DIR@/valgrind.log"')
     parser.add_argument('--timeout', type=float, default=60,
                         help='seconds allowed for one run')
+    parser.add_argument('--jobs', type=int, default=1, help='cases run at once')
     options = parser.parse_args()
     target = harness.LinuxTarget(options.asioprobe, options.testdriver,
                                  options.wrapper, options.timeout)
     cases = cases_listing.CASES + cases_detail.CASES + cases_misbehaving.CASES
-    return 0 if harness.run_all(cases, target, options.only) else 1
+    return 0 if harness.run_all(cases, target, options.only, options.jobs) else 1
 
 
 if __name__ == '__main__':
