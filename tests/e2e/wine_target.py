@@ -248,9 +248,9 @@ def read_key_names(system_reg):
             if not line.startswith('['):
                 continue
             name = line[1:line.index(']')].replace('\\\\', '\\').lower()
-            parts = name.split('\\')
-            for depth in range(1, len(parts) + 1):
-                keys.add('\\'.join(parts[:depth]))
+            names = name.split('\\')
+            for depth in range(1, len(names) + 1):
+                keys.add('\\'.join(names[:depth]))
     return keys
 
 
