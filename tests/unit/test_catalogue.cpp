@@ -11,6 +11,7 @@
 #include "catalogue/scan.h"
 #include "driver/driverinfo.h"
 #include "logcapture.h"
+#include "snapshotdefaults.h"
 #include "platform/unix/systemregistry.h"
 
 namespace
@@ -241,18 +242,7 @@ TEST_F(CatalogueTest, ResetAfterCollectAndCollectsThatAppend)
     EXPECT_EQ("Out 2", info.GetChannel(3, false).GetName());
 
     info.Reset();
-    EXPECT_EQ(-1, info.GetVersion());
-    int32_t a = 1, b = 1, c = 1, d = 1;
-    info.GetChannels(a, b);
-    EXPECT_TRUE(a == 0 && b == 0);
-    info.GetBufferSizes(a, b, c, d);
-    EXPECT_TRUE(a == 0 && b == 0 && c == 0 && d == 0);
-    info.GetLatencies(a, b);
-    EXPECT_TRUE(a == 0 && b == 0);
-    EXPECT_EQ(0.0, info.GetSampleRate());
-    EXPECT_FALSE(info.IsOutputReady());
-    EXPECT_EQ(0, info.GetCapabilities());
-    EXPECT_TRUE(info.GetSupportedRates().IsEmpty());
+    ExpectDefaultSnapshot(info);
 
     // Cleared arrays take new channels from position 0 again.
     ASSERT_TRUE(info.Collect(*entry, nullptr));

@@ -9,6 +9,8 @@
 #include "driver/channelinfo.h"
 #include "driver/driverinfo.h"
 
+#include "snapshotdefaults.h"
+
 TEST(AsioFailed, OnlyTheTwoSuccessCodesSucceed)
 {
     const struct { ASIOError result; bool failed; } rows[] = {
@@ -190,21 +192,10 @@ TEST(SampleTypeName, NamesTheKnownCodesOnly)
         EXPECT_EQ(row.name, SampleTypeName(row.type)) << row.type;
 }
 
-TEST(DriverInfo, DefaultsAndCollectWithoutAClass)
+TEST(DriverInfo, ConstructionGivesTheDefaults)
 {
     DriverInfo info;
-    EXPECT_EQ(-1, info.GetVersion());
-    int32_t a = 1, b = 1, c = 1, d = 1;
-    info.GetChannels(a, b);
-    EXPECT_TRUE(a == 0 && b == 0);
-    info.GetBufferSizes(a, b, c, d);
-    EXPECT_TRUE(a == 0 && b == 0 && c == 0 && d == 0);
-    info.GetLatencies(a, b);
-    EXPECT_TRUE(a == 0 && b == 0);
-    EXPECT_EQ(0.0, info.GetSampleRate());
-    EXPECT_FALSE(info.IsOutputReady());
-    EXPECT_EQ(0, info.GetCapabilities());
-    EXPECT_TRUE(info.GetSupportedRates().IsEmpty());
+    ExpectDefaultSnapshot(info);
 }
 
 TEST(DriverInfo, ProbesWithoutADriverFindNothing)

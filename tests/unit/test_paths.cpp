@@ -11,6 +11,7 @@
 #include <wx/log.h>
 
 #include "logcapture.h"
+#include "scopedenv.h"
 #include "platform/paths.h"
 #include "platform/unix/paths.h"
 #include "platform/unix/regkey.h"
@@ -25,33 +26,6 @@ namespace
 {
 
 namespace fs = std::filesystem;
-
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        const char* old = getenv(name);
-        m_had = old != nullptr;
-        if ( m_had )
-            m_old = old;
-        if ( value )
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if ( m_had )
-            setenv(m_name.c_str(), m_old.c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name, m_old;
-    bool m_had;
-};
 
 TEST(IsAbsolutePath, TakesWhatWindowsTakesAsAbsolute)
 {

@@ -9,6 +9,7 @@
 #include <wx/log.h>
 
 #include "logcapture.h"
+#include "scopedenv.h"
 #include "platform/unix/regfile.h"
 #include "platform/unix/regkey.h"
 #include "platform/unix/systemregistry.h"
@@ -20,34 +21,6 @@ static void PrintTo(const wxString& text, std::ostream* out)
 
 namespace
 {
-
-// Sets or clears an environment variable for the scope.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        const char* old = getenv(name);
-        m_had = old != nullptr;
-        if ( m_had )
-            m_old = old;
-        if ( value )
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if ( m_had )
-            setenv(m_name.c_str(), m_old.c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name, m_old;
-    bool m_had;
-};
 
 const char* const notFound = " (error 2: The system cannot find the file specified.)";
 
