@@ -61,22 +61,20 @@ wxString SampleTypeName(ASIOSampleType type)
 }
 
 DetailReport::DetailReport(long level)
-    : dumpLevel(level), collected(false)
+    : dumpLevel(level)
 {
 }
 
 void DetailReport::PrintDetails(DriverEntry& entry)
 {
     info.Reset();
-    collected = false;
     if ( dumpLevel < 2 )
         return;
 
     // Drivers are foreign code that may take the process down: what the
     // report said so far, this driver's name included, is out first.
     platform::FlushConsoleOutput();
-    collected = info.Collect(entry, GetConsoleWindow());
-    if ( collected )
+    if ( info.Collect(entry, GetConsoleWindow()) )
         PrintBlock();
 }
 
@@ -86,7 +84,6 @@ void DetailReport::ReleaseDriver(DriverEntry& entry)
     // exclusively, and the entry lives until the process ends.
     if ( dumpLevel >= 2 )
         entry.UnloadDriver();
-    collected = false;
 }
 
 void DetailReport::PrintBlock() const

@@ -26,7 +26,6 @@ private:
 
     const long dumpLevel;
     DriverInfo info;
-    bool collected;
 };
 
 #endif
