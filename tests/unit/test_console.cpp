@@ -15,6 +15,19 @@
 namespace
 {
 
+// Everything in the file, from its start; the file is closed.
+std::string ReadAndClose(std::FILE* file)
+{
+    std::string bytes;
+    std::rewind(file);
+    char buffer[4096];
+    size_t count;
+    while ( (count = std::fread(buffer, 1, sizeof buffer, file)) > 0 )
+        bytes.append(buffer, count);
+    std::fclose(file);
+    return bytes;
+}
+
 // The bytes a fresh wide stream writes for the text in the current locale.
 std::string WrittenByWideStream(const wxString& text)
 {
@@ -23,7 +36,6 @@ std::string WrittenByWideStream(const wxString& text)
         return "(no temporary file)";
     std::fputws(text.wc_str(), file);
     std::fflush(file);
-    std::string bytes;
     std::rewind(file);
     // Reading a stream that was written wide would go through its wide
     // side; its descriptor gives the bytes as they are.
@@ -31,13 +43,7 @@ std::string WrittenByWideStream(const wxString& text)
     std::fclose(file);
     if ( !raw )
         return "(no descriptor)";
-    std::rewind(raw);
-    char buffer[4096];
-    size_t count;
-    while ( (count = std::fread(buffer, 1, sizeof buffer, raw)) > 0 )
-        bytes.append(buffer, count);
-    std::fclose(raw);
-    return bytes;
+    return ReadAndClose(raw);
 }
 
 std::string Encoded(const wxString& text)
@@ -121,14 +127,7 @@ std::string CapturedStdout(Write write)
     platform::FlushConsoleOutput();
     dup2(saved, 1);
     close(saved);
-    std::string bytes;
-    std::rewind(file);
-    char buffer[4096];
-    size_t count;
-    while ( (count = std::fread(buffer, 1, sizeof buffer, file)) > 0 )
-        bytes.append(buffer, count);
-    std::fclose(file);
-    return bytes;
+    return ReadAndClose(file);
 }
 
 TEST(ReportPrintfTest, PrintsWhatWxStringFormatMakesOfTheSameArguments)
