@@ -15,6 +15,7 @@
 
 #include "platform/paths.h"
 #include "platform/unix/regkey.h"
+#include "platform/unix/regname.h"
 
 const IID IID_IUnknown = { 0x00000000, 0x0000, 0x0000, { 0xC0, 0, 0, 0, 0, 0, 0, 0x46 } };
 const IID IID_IClassFactory = { 0x00000001, 0x0000, 0x0000, { 0xC0, 0, 0, 0, 0, 0, 0, 0x46 } };
@@ -33,24 +34,13 @@ std::map<std::string, void*>& LoadedLibraries()
     return libraries;
 }
 
-int HexDigit(wchar_t c)
-{
-    if ( c >= L'0' && c <= L'9' )
-        return c - L'0';
-    if ( c >= L'a' && c <= L'f' )
-        return c - L'a' + 10;
-    if ( c >= L'A' && c <= L'F' )
-        return c - L'A' + 10;
-    return -1;
-}
-
 // Reads `digits` hex digits at text[pos].
 bool ReadHex(const wchar_t* text, size_t pos, int digits, uint32_t& value)
 {
     value = 0;
     for ( int i = 0; i < digits; ++i )
     {
-        const int digit = HexDigit(text[pos + i]);
+        const int digit = GetHexDigit(text[pos + i]);
         if ( digit < 0 )
             return false;
         value = value << 4 | static_cast<uint32_t>(digit);

@@ -182,17 +182,6 @@ bool IsBlank(char16_t c)
     return c == ' ' || c == '\t';
 }
 
-int GetHexDigit(char16_t c)
-{
-    if ( c >= '0' && c <= '9' )
-        return c - '0';
-    if ( c >= 'a' && c <= 'f' )
-        return c - 'a' + 10;
-    if ( c >= 'A' && c <= 'F' )
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool StartsWith(const char16_t* p, const char16_t* end, const char* prefix)
 {
     for ( ; *prefix; ++prefix, ++p )

@@ -84,6 +84,17 @@ wxString MakeString(const char16_t* text, size_t length)
     return wxString(out, n);
 }
 
+int GetHexDigit(char32_t c)
+{
+    if ( c >= '0' && c <= '9' )
+        return int(c - '0');
+    if ( c >= 'a' && c <= 'f' )
+        return int(c - 'a' + 10);
+    if ( c >= 'A' && c <= 'F' )
+        return int(c - 'A' + 10);
+    return -1;
+}
+
 // Whether the name is the one whose upper case is `key`.
 bool IsSameName(const std::u16string& key, const char16_t* name, size_t length)
 {

@@ -18,6 +18,10 @@ void AppendUtf16(std::u16string& out, const wxString& text);
 // Lone surrogates, which Windows lets names and data hold, are kept.
 wxString MakeString(const char16_t* text, size_t length);
 
+// The value of a hex digit in either case, -1 for any other character:
+// for registry files and for the class ids they name.
+int GetHexDigit(char32_t c);
+
 // Whether the name is the one whose upper case is `key`.
 bool IsSameName(const std::u16string& key, const char16_t* name, size_t length);
 
