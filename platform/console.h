@@ -3,10 +3,8 @@
 #ifndef ASIOPROBE_PLATFORM_CONSOLE_H
 #define ASIOPROBE_PLATFORM_CONSOLE_H
 
-#include <cstdio>
-#include <utility>
+#include <cstddef>
 
-#include <wx/crt.h>
 #include <wx/string.h>
 
 #ifdef _WIN32
@@ -19,52 +17,36 @@ inline HWND GetConsoleWindow() { return nullptr; }
 
 namespace platform
 {
-// Makes the report's wide output come out in the user's character set.
+
+// Makes the report's output come out in the user's character set.
 void PrepareConsoleOutput();
 
-// The report's lines, formatted as wxPrintf formats them and written to
-// standard output in the user's character set; buffered, so that what must
-// be out before a driver runs is pushed out by FlushConsoleOutput.
-#ifdef _WIN32
-template <typename... Args>
-void ReportPrintf(const wxFormatString& format, const Args&... args)
-{
-    wxPrintf(format, args...);
-}
-
-inline void FlushConsoleOutput() { fflush(stdout); }
-#else
-// glibc 2.36 writes a wide stream out in 16-byte system calls (see
-// console.cpp), so here the text is formatted wide and converted by us.
+// Text to standard output in the user's character set, buffered, so that
+// what must be out before a driver runs is pushed out by FlushConsoleOutput.
 void WriteConsoleText(const wxString& text);
 
-// The format and arguments as wx hands them to vswprintf: what
-// wxString::Format would make of them, without the 4 KB buffer that it
-// allocates and gives back for every line.
-void WriteConsoleFormat(const wchar_t* format, ...);
+// Bytes as they are (text already encoded by the caller), through the same
+// buffer, so that they keep their place among the lines.
+void WriteConsoleBytes(const char* bytes, size_t size);
 
-template <typename... Args, size_t... Index>
-void ReportPrintfNormalized(const wxFormatString& format, std::index_sequence<Index...>,
-                            const Args&... args)
-{
-    WriteConsoleFormat(static_cast<const wchar_t*>(format),
-                       wxArgNormalizerWchar<Args>(args, &format, Index + 1).get()...);
-}
+void FlushConsoleOutput();
 
+// The report's lines, formatted as wxString::Printf formats them. A format
+// without arguments is printed as it is, as wxPrintf prints it.
 template <typename... Args>
 void ReportPrintf(const wxFormatString& format, const Args&... args)
 {
-    ReportPrintfNormalized(format, std::index_sequence_for<Args...>(), args...);
+    // One string for every line: its buffer is reused.
+    static wxString line;
+    line.Printf(format, args...);
+    WriteConsoleText(line);
 }
 
-// As wxPrintf takes it: a format without arguments is printed as it is.
 inline void ReportPrintf(const wxFormatString& format)
 {
     WriteConsoleText(format.InputAsString());
 }
 
-void FlushConsoleOutput();
-#endif
-}
+} // namespace platform
 
 #endif

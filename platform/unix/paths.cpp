@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/unix/regfile.h"
-#include "platform/unix/systemregistry.h"
+#include "platform/unix/regtree.h"
 
 namespace
 {
@@ -87,12 +86,11 @@ bool FindEntry(const wxString& directory, const wxString& name, wxString& found)
     DIR* dir = opendir(directory.fn_str());
     if ( !dir )
         return false;
-    const std::u16string key = MakeNameKey(name);
     bool matched = false;
     while ( const dirent* entry = readdir(dir) )
     {
         const wxString entryName(entry->d_name, *wxConvFileName);
-        if ( !entryName.empty() && MakeNameKey(entryName) == key )
+        if ( !entryName.empty() && IsSameName(entryName, name) )
         {
             found = entryName;
             matched = true;
@@ -149,6 +147,12 @@ bool FileExists(const wxString& path)
 
     struct stat info;
     return stat(HostPathBytes(hostPath).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool IsRegularFile(const wxString& path)
+{
+    struct stat info;
+    return stat(path.fn_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 wxString GetOSDirectory()

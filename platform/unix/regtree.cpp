@@ -1,10 +1,75 @@
-// The registry tree: keys and values held in memory, read-only once read.
+// The registry tree: keys and values in one arena, found through one hash
+// table keyed by the parent and the upper-cased name.
 #include "platform/unix/regtree.h"
 
-#include "platform/unix/regname.h"
+#include <locale.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cwctype>
+#include <new>
+#include <type_traits>
 
 namespace
 {
+
+char16_t UpperCaseBeyondAscii(char16_t c)
+{
+    if ( c >= 0xD800 && c <= 0xDFFF )
+        return c;
+    // The process's own locale may be "C", which upper-cases ASCII only;
+    // Windows upper-cases the whole of the basic plane.
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    if ( !unicode )
+        return c;
+    const wint_t upper = towupper_l(c, unicode);
+    return upper < 0x10000 ? char16_t(upper) : c;
+}
+
+bool IsSameName(RegistryName a, const char16_t* b, size_t length)
+{
+    if ( a.length != length )
+        return false;
+    for ( size_t i = 0; i < length; ++i )
+    {
+        if ( a.text[i] != b[i] && UpperCaseUnit(a.text[i]) != UpperCaseUnit(b[i]) )
+            return false;
+    }
+    return true;
+}
+
+// Windows' order: upper-cased code units compared as numbers.
+bool IsBefore(RegistryName a, RegistryName b)
+{
+    const size_t common = std::min(a.length, b.length);
+    for ( size_t i = 0; i < common; ++i )
+    {
+        const char16_t x = UpperCaseUnit(a.text[i]), y = UpperCaseUnit(b.text[i]);
+        if ( x != y )
+            return x < y;
+    }
+    return a.length < b.length;
+}
+
+// wxString holds UTF-32 here; registry names are UTF-16.
+void ToUtf16(const wxString& text, size_t start, size_t end, std::u16string& out)
+{
+    out.clear();
+    const wchar_t* units = text.wc_str();
+    for ( size_t i = start; i < end; ++i )
+    {
+        const uint32_t c = static_cast<uint32_t>(units[i]);
+        if ( c < 0x10000 )
+        {
+            out += char16_t(c);
+        }
+        else
+        {
+            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
+            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+}
 
 const RegistryNode& GetEmptyNode()
 {
@@ -14,165 +79,315 @@ const RegistryNode& GetEmptyNode()
 
 } // anonymous namespace
 
+char16_t UpperCaseUnit(char16_t c)
+{
+    if ( c < 0x80 )
+        return c >= 'a' && c <= 'z' ? char16_t(c - 'a' + 'A') : c;
+    return UpperCaseBeyondAscii(c);
+}
+
+bool IsSameName(const wxString& a, const wxString& b)
+{
+    if ( a.length() != b.length() )
+        return false;
+    const wchar_t* x = a.wc_str();
+    const wchar_t* y = b.wc_str();
+    for ( size_t i = 0; i < a.length(); ++i )
+    {
+        // Beyond the basic plane a character is a surrogate pair, which
+        // upper-casing leaves as it is.
+        if ( x[i] != y[i] && (x[i] > 0xFFFF || y[i] > 0xFFFF
+                              || UpperCaseUnit(char16_t(x[i])) != UpperCaseUnit(char16_t(y[i]))) )
+            return false;
+    }
+    return true;
+}
+
+wxString MakeString(const char16_t* text, size_t length)
+{
+    // Names and most data fit the buffer on the stack: the string is then
+    // the only allocation.
+    wchar_t small[256];
+    std::vector<wchar_t> large;
+    wchar_t* out = small;
+    if ( length > WXSIZEOF(small) )
+    {
+        large.resize(length);
+        out = large.data();
+    }
+
+    size_t n = 0;
+    for ( size_t i = 0; i < length; ++i )
+    {
+        const char16_t c = text[i];
+        if ( c >= 0xD800 && c < 0xDC00 && i + 1 < length
+             && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF )
+        {
+            out[n++] = wchar_t(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        }
+        else
+        {
+            out[n++] = wchar_t(c);
+        }
+    }
+    return wxString(out, n);
+}
+
+int GetHexDigit(char32_t c)
+{
+    if ( c >= '0' && c <= '9' )
+        return int(c - '0');
+    if ( c >= 'a' && c <= 'f' )
+        return int(c - 'a' + 10);
+    if ( c >= 'A' && c <= 'F' )
+        return int(c - 'A' + 10);
+    return -1;
+}
+
+wxString ReadTextData(RegistryData data)
+{
+    const size_t units = data.size / 2;
+    size_t length = 0;
+    while ( length < units && (data.bytes[2 * length] | data.bytes[2 * length + 1]) != 0 )
+        ++length;
+    // The data need not be aligned for char16_t.
+    std::u16string text(length, u'\0');
+    std::memcpy(&text[0], data.bytes, 2 * length);
+    return MakeString(text.data(), length);
+}
+
 // ----------------------------------------------------------------------------
-// RegistryNode
+// The tree's memory
 // ----------------------------------------------------------------------------
 
-wxString RegistryValue::GetName() const
+namespace
 {
-    return MakeString(m_name.data(), m_name.size());
+
+uint32_t HashName(const void* owner, bool value, const char16_t* name, size_t length)
+{
+    uint64_t h = 0xcbf29ce484222325ull ^ (reinterpret_cast<uintptr_t>(owner) * 0x9E3779B97F4A7C15ull);
+    h ^= value;
+    for ( size_t i = 0; i < length; ++i )
+        h = (h ^ UpperCaseUnit(name[i])) * 0x100000001b3ull;
+    return uint32_t(h ^ (h >> 32));
 }
 
-RegistryNode::RegistryNode(const wxString& name)
-{
-    AppendUtf16(m_name, name);
-}
+} // anonymous namespace
 
-wxString RegistryNode::GetName() const
+// Held through a pointer, so that keys keep it when the tree is moved.
+struct RegistryStore
 {
-    return MakeString(m_name.data(), m_name.size());
-}
+    // The arena.
+    std::vector<std::unique_ptr<char[]>> blocks;
+    char* next = nullptr;
+    size_t left = 0;
 
-RegistryNode::~RegistryNode()
-{
-    // Taken apart one level at a time: a node's destructor calling its
-    // children's would nest as deep as the tree.
-    std::vector<std::unique_ptr<RegistryNode>> pending;
-    for ( auto& entry : m_subkeys )
-        pending.push_back(std::move(entry.second));
-    m_subkeys.clear();
-    while ( !pending.empty() )
+    // Open addressing; a slot holds a key, or a value with its low bit set.
+    std::vector<uintptr_t> slots = std::vector<uintptr_t>(64);
+    std::vector<uint32_t> hashes = std::vector<uint32_t>(64);
+    size_t used = 0;
+
+    std::vector<char16_t> text;
+    RegistryNode* machine = nullptr;
+    RegistryNode* user = nullptr;
+
+    void* Allocate(size_t size)
     {
-        std::unique_ptr<RegistryNode> node = std::move(pending.back());
-        pending.pop_back();
-        for ( auto& entry : node->m_subkeys )
-            pending.push_back(std::move(entry.second));
-        node->m_subkeys.clear();
+        size = (size + 7) & ~size_t(7);
+        if ( size > left )
+        {
+            const size_t block = std::max(size, size_t(256) << 10);
+            blocks.emplace_back(new char[block]);
+            next = blocks.back().get();
+            left = block;
+        }
+        void* p = next;
+        next += size;
+        left -= size;
+        return p;
     }
-}
 
-const RegistryNode* RegistryNode::GetSubkey(size_t index) const
-{
-    if ( m_orderStale )
+    template <typename Item>
+    Item* Find(const void* owner, const char16_t* name, size_t length) const
     {
-        m_order.clear();
-        m_order.reserve(m_subkeys.size());
-        for ( const auto& entry : m_subkeys )
-            m_order.push_back(&entry);
-        std::sort(m_order.begin(), m_order.end(),
-                  [](const SubkeyMap::value_type* a, const SubkeyMap::value_type* b)
-                  { return a->first < b->first; });
-        m_orderStale = false;
+        const bool value = std::is_same<Item, RegistryValue>::value;
+        const uint32_t hash = HashName(owner, value, name, length);
+        const size_t mask = slots.size() - 1;
+        for ( size_t i = hash & mask; slots[i]; i = (i + 1) & mask )
+        {
+            if ( hashes[i] != hash || (slots[i] & 1) != value )
+                continue;
+            Item* item = reinterpret_cast<Item*>(slots[i] & ~uintptr_t(1));
+            if ( !item->m_removed && Owner(item) == owner && IsSameName(item->m_name, name, length) )
+                return item;
+        }
+        return nullptr;
     }
-    return index < m_order.size() ? m_order[index]->second.get() : nullptr;
-}
 
-const RegistryNode* RegistryNode::FindSubkey(const wxString& name) const
-{
-    return FindSubkeyAt(MakeNameKey(name));
-}
+    static const void* Owner(const RegistryNode* node) { return node->m_parent; }
+    static const void* Owner(const RegistryValue* value) { return value->m_key; }
 
-const RegistryNode* RegistryNode::FindPath(const wxString& path) const
-{
-    if ( path.empty() )
-        return this;
-
-    // Every lookup of a scan comes here: one conversion of the path, and
-    // one buffer for the keys of its names.
-    std::u16string units, key;
-    AppendUtf16(units, path);
-    const RegistryNode* node = this;
-    size_t start = 0;
-    for ( ;; )
+    void Insert(uintptr_t item, uint32_t hash)
     {
-        size_t end = units.find(u'\\', start);
-        if ( end == std::u16string::npos )
-            end = units.size();
-        if ( end == start )
-            return nullptr;
-        key.assign(units, start, end - start);
-        for ( char16_t& c : key )
-            c = UpperCaseUnit(c);
-        node = node->FindSubkeyAt(key);
-        if ( !node || end == units.size() )
-            return node;
-        start = end + 1;
+        if ( 2 * (used + 1) > slots.size() )
+        {
+            std::vector<uintptr_t> oldSlots(2 * slots.size());
+            std::vector<uint32_t> oldHashes(oldSlots.size());
+            oldSlots.swap(slots);
+            oldHashes.swap(hashes);
+            used = 0;
+            for ( size_t i = 0; i < oldSlots.size(); ++i )
+            {
+                if ( oldSlots[i] )
+                    Insert(oldSlots[i], oldHashes[i]);
+            }
+        }
+        const size_t mask = slots.size() - 1;
+        size_t i = hash & mask;
+        while ( slots[i] )
+            i = (i + 1) & mask;
+        slots[i] = item;
+        hashes[i] = hash;
+        ++used;
     }
-}
 
-const RegistryNode* RegistryNode::FindSubkeyAt(const std::u16string& key) const
-{
-    const auto it = m_subkeys.find(key);
-    return it == m_subkeys.end() ? nullptr : it->second.get();
-}
-
-RegistryNode* RegistryNode::FindSubkey(const wxString& name)
-{
-    const auto it = m_subkeys.find(MakeNameKey(name));
-    return it == m_subkeys.end() ? nullptr : it->second.get();
-}
-
-RegistryNode& RegistryNode::AddSubkey(const wxString& name)
-{
-    std::u16string units;
-    AppendUtf16(units, name);
-    return *AddSubkeyAt(MakeNameKey(name), std::move(units)).second;
-}
-
-const RegistryNode::SubkeyMap::value_type& RegistryNode::AddSubkeyAt(std::u16string key, std::u16string name)
-{
-    const auto inserted = m_subkeys.try_emplace(std::move(key));
-    if ( inserted.second )
+    RegistryNode* NewNode(RegistryNode* parent, RegistryName name)
     {
-        inserted.first->second.reset(new RegistryNode);
-        inserted.first->second->m_name = std::move(name);
-        m_orderStale = true;
+        RegistryNode* node = new (Allocate(sizeof(RegistryNode))) RegistryNode;
+        node->m_store = this;
+        node->m_parent = parent;
+        node->m_name = name;
+        return node;
     }
-    return *inserted.first;
-}
 
-void RegistryNode::RemoveSubkey(const wxString& name)
-{
-    if ( m_subkeys.erase(MakeNameKey(name)) )
-        m_orderStale = true;
-}
+    RegistryNode* AddSubkey(RegistryNode& parent, RegistryName name);
+    void RemoveSubkey(RegistryNode& parent, RegistryName name);
+    void SetValue(RegistryNode& key, RegistryName name, uint32_t type, RegistryData data);
+    void RemoveValue(RegistryNode& key, RegistryName name);
 
-const RegistryValue* RegistryNode::FindValue(const wxString& name) const
-{
-    const auto it = m_values.find(MakeNameKey(name));
-    return it == m_values.end() ? nullptr : &it->second;
-}
-
-void RegistryNode::SetValue(const wxString& name, uint32_t type, std::vector<unsigned char> data)
-{
-    std::u16string units;
-    AppendUtf16(units, name);
-    SetValueAt(MakeNameKey(name), units, type, std::move(data));
-}
-
-void RegistryNode::SetValueAt(std::u16string key, const std::u16string& name, uint32_t type,
-                              std::vector<unsigned char> data)
-{
-    const auto inserted = m_values.try_emplace(std::move(key));
-    RegistryValue& value = inserted.first->second;
-    if ( inserted.second )
-        value.m_name = name;
-    value.m_type = type;
-    value.m_data = std::move(data);
-}
-
-void RegistryNode::RemoveValue(const wxString& name)
-{
-    m_values.erase(MakeNameKey(name));
-}
+    RegistryName CopyName(const wxString& name)
+    {
+        std::u16string units;
+        ToUtf16(name, 0, name.length(), units);
+        char16_t* copy = static_cast<char16_t*>(Allocate(2 * units.size() + 2));
+        std::copy(units.begin(), units.end(), copy);
+        return { copy, uint32_t(units.size()) };
+    }
+};
 
 // ----------------------------------------------------------------------------
 // RegistryTree
 // ----------------------------------------------------------------------------
 
 RegistryTree::RegistryTree()
-    : m_machine("HKEY_LOCAL_MACHINE"), m_user("HKEY_CURRENT_USER")
+    : m_store(new RegistryStore)
 {
+    m_store->machine = m_store->NewNode(nullptr, { u"HKEY_LOCAL_MACHINE", 18 });
+    m_store->user = m_store->NewNode(nullptr, { u"HKEY_CURRENT_USER", 17 });
+}
+
+RegistryTree::~RegistryTree() = default;
+RegistryTree::RegistryTree(RegistryTree&& other) noexcept = default;
+RegistryTree& RegistryTree::operator=(RegistryTree&& other) noexcept = default;
+
+void* RegistryTree::Allocate(size_t size)
+{
+    return m_store->Allocate(size);
+}
+
+void RegistryTree::KeepText(std::vector<char16_t> text)
+{
+    m_store->text = std::move(text);
+}
+
+RegistryNode* RegistryStore::AddSubkey(RegistryNode& parent, RegistryName name)
+{
+    if ( RegistryNode* found = Find<RegistryNode>(&parent, name.text, name.length) )
+        return found;
+    RegistryNode* node = NewNode(&parent, name);
+    node->m_nextSibling = parent.m_firstChild;
+    parent.m_firstChild = node;
+    ++parent.m_subkeyCount;
+    parent.m_orderStale = true;
+    Insert(reinterpret_cast<uintptr_t>(node), HashName(&parent, false, name.text, name.length));
+    return node;
+}
+
+void RegistryStore::RemoveSubkey(RegistryNode& parent, RegistryName name)
+{
+    RegistryNode* node = Find<RegistryNode>(&parent, name.text, name.length);
+    if ( !node )
+        return;
+    // What lies below stays in the table, under a parent nothing finds.
+    node->m_removed = true;
+    RegistryNode** link = &parent.m_firstChild;
+    while ( *link != node )
+        link = &(*link)->m_nextSibling;
+    *link = node->m_nextSibling;
+    --parent.m_subkeyCount;
+    parent.m_orderStale = true;
+}
+
+void RegistryStore::SetValue(RegistryNode& key, RegistryName name, uint32_t type, RegistryData data)
+{
+    RegistryValue* value = Find<RegistryValue>(&key, name.text, name.length);
+    if ( !value )
+    {
+        value = new (Allocate(sizeof(RegistryValue))) RegistryValue;
+        value->m_name = name;
+        value->m_key = &key;
+        value->m_next = key.m_values;
+        key.m_values = value;
+        ++key.m_valueCount;
+        Insert(reinterpret_cast<uintptr_t>(value) | 1,
+                        HashName(&key, true, name.text, name.length));
+    }
+    value->m_type = type;
+    value->m_data = data;
+}
+
+void RegistryStore::RemoveValue(RegistryNode& key, RegistryName name)
+{
+    RegistryValue* value = Find<RegistryValue>(&key, name.text, name.length);
+    if ( !value )
+        return;
+    value->m_removed = true;
+    RegistryValue** link = &key.m_values;
+    while ( *link != value )
+        link = &(*link)->m_next;
+    *link = value->m_next;
+    --key.m_valueCount;
+}
+
+RegistryNode* RegistryTree::AddSubkey(RegistryNode& parent, RegistryName name)
+{
+    return m_store->AddSubkey(parent, name);
+}
+
+RegistryNode* RegistryTree::FindSubkey(RegistryNode& parent, RegistryName name)
+{
+    return m_store->Find<RegistryNode>(&parent, name.text, name.length);
+}
+
+bool RegistryTree::IsNamed(const RegistryNode& key, RegistryName name)
+{
+    return IsSameName(key.m_name, name.text, name.length);
+}
+
+void RegistryTree::RemoveSubkey(RegistryNode& parent, RegistryName name)
+{
+    m_store->RemoveSubkey(parent, name);
+}
+
+void RegistryTree::SetValue(RegistryNode& key, RegistryName name, uint32_t type, RegistryData data)
+{
+    m_store->SetValue(key, name, type, data);
+}
+
+void RegistryTree::RemoveValue(RegistryNode& key, RegistryName name)
+{
+    m_store->RemoveValue(key, name);
 }
 
 RegistryNode& RegistryTree::GetRootNode(Root root)
@@ -180,22 +395,22 @@ RegistryNode& RegistryTree::GetRootNode(Root root)
     switch ( root )
     {
         case ClassesRoot:
-            return m_machine.AddSubkey("SOFTWARE").AddSubkey("Classes");
+            return *AddSubkey(*AddSubkey(*m_store->machine, { u"SOFTWARE", 8 }), { u"Classes", 7 });
         case CurrentUser:
-            return m_user;
+            return *m_store->user;
         case LocalMachine:
             break;
     }
-    return m_machine;
+    return *m_store->machine;
 }
 
 const RegistryNode* RegistryTree::FindKey(Root root, const wxString& path) const
 {
-    const RegistryNode* node = root == CurrentUser ? &m_user : &m_machine;
+    const RegistryNode* node = root == CurrentUser ? m_store->user : m_store->machine;
     if ( root == ClassesRoot )
     {
-        node = node->FindSubkeyAt(u"SOFTWARE");
-        node = node ? node->FindSubkeyAt(u"CLASSES") : nullptr;
+        node = m_store->Find<RegistryNode>(node, u"SOFTWARE", 8);
+        node = node ? m_store->Find<RegistryNode>(node, u"CLASSES", 7) : nullptr;
         // The root itself always opens, as on Windows.
         if ( !node )
             return path.empty() ? &GetEmptyNode() : nullptr;
@@ -205,6 +420,84 @@ const RegistryNode* RegistryTree::FindKey(Root root, const wxString& path) const
 
 bool RegistryTree::IsEmpty() const
 {
-    return m_machine.GetSubkeyCount() == 0 && m_machine.GetValueCount() == 0
-        && m_user.GetSubkeyCount() == 0 && m_user.GetValueCount() == 0;
+    return m_store->machine->m_subkeyCount == 0 && m_store->machine->m_valueCount == 0
+        && m_store->user->m_subkeyCount == 0 && m_store->user->m_valueCount == 0;
+}
+
+// ----------------------------------------------------------------------------
+// RegistryNode
+// ----------------------------------------------------------------------------
+
+const RegistryNode* RegistryNode::GetSubkey(size_t index) const
+{
+    if ( index >= m_subkeyCount )
+        return nullptr;
+    if ( m_orderStale )
+    {
+        m_order = static_cast<const RegistryNode**>(
+            m_store->Allocate(m_subkeyCount * sizeof(RegistryNode*)));
+        size_t n = 0;
+        for ( const RegistryNode* child = m_firstChild; child; child = child->m_nextSibling )
+            m_order[n++] = child;
+        std::sort(m_order, m_order + n, [](const RegistryNode* a, const RegistryNode* b)
+                  { return IsBefore(a->m_name, b->m_name); });
+        m_orderStale = false;
+    }
+    return m_order[index];
+}
+
+// Lookups convert their names into one buffer, kept from call to call.
+const RegistryNode* RegistryNode::FindSubkey(const wxString& name) const
+{
+    if ( !m_store )
+        return nullptr;
+    static std::u16string units;
+    ToUtf16(name, 0, name.length(), units);
+    return m_store->Find<RegistryNode>(this, units.data(), units.size());
+}
+
+const RegistryNode* RegistryNode::FindPath(const wxString& path) const
+{
+    if ( path.empty() )
+        return this;
+    if ( !m_store )
+        return nullptr;
+
+    static std::u16string units;
+    const RegistryNode* node = this;
+    size_t start = 0;
+    for ( ;; )
+    {
+        size_t end = path.find('\\', start);
+        if ( end == wxString::npos )
+            end = path.length();
+        if ( end == start )
+            return nullptr;
+        ToUtf16(path, start, end, units);
+        node = m_store->Find<RegistryNode>(node, units.data(), units.size());
+        if ( !node || end == path.length() )
+            return node;
+        start = end + 1;
+    }
+}
+
+const RegistryValue* RegistryNode::FindValue(const wxString& name) const
+{
+    if ( !m_store )
+        return nullptr;
+    static std::u16string units;
+    ToUtf16(name, 0, name.length(), units);
+    return m_store->Find<RegistryValue>(this, units.data(), units.size());
+}
+
+RegistryNode& RegistryNode::AddSubkey(const wxString& name)
+{
+    return *m_store->AddSubkey(*this, m_store->CopyName(name));
+}
+
+void RegistryNode::SetValue(const wxString& name, uint32_t type, const std::vector<unsigned char>& data)
+{
+    unsigned char* copy = static_cast<unsigned char*>(m_store->Allocate(data.size()));
+    std::copy(data.begin(), data.end(), copy);
+    m_store->SetValue(*this, m_store->CopyName(name), type, { copy, data.size() });
 }

@@ -5,7 +5,7 @@
 // through its Unicode interface, so a name shows right whatever code page
 // the console has, and nothing has to change the console's code page
 // (SetConsoleOutputCP would outlive the process in the user's cmd.exe). The
-// report is written with wide printf only (wxPrintf); wx's own messages
+// report is written wide only; wx's own messages
 // (usage, command-line errors) and the log would be written narrow, which a
 // stream in that mode refuses (the CRT aborts), so both go through the wide
 // writer below instead.
@@ -75,6 +75,23 @@ void PrepareConsoleOutput()
     MakeUnicode(stderr);
     delete wxMessageOutput::Set(new ErrorOutput);
     delete wxLog::SetActiveTarget(new ErrorLog);
+}
+
+void WriteConsoleText(const wxString& text)
+{
+    fputws(text.wc_str(), stdout);
+}
+
+// A stream in UTF-8 text mode takes wide text only: the bytes, UTF-8, are
+// made wide again and written back as the same UTF-8.
+void WriteConsoleBytes(const char* bytes, size_t size)
+{
+    fputws(wxString::FromUTF8(bytes, size).wc_str(), stdout);
+}
+
+void FlushConsoleOutput()
+{
+    fflush(stdout);
 }
 
 } // namespace platform

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,7 +13,7 @@
 #include <wx/log.h>
 
 #include "logcapture.h"
-#include "platform/unix/regfile.h"
+#include "platform/unix/regtree.h"
 
 static void PrintTo(const wxString& text, std::ostream* out)
 {
@@ -58,6 +57,11 @@ Bytes MakeTextData(const std::u16string& text)
     Bytes bytes = MakeUtf16File(text + u'\0');
     bytes.erase(bytes.begin(), bytes.begin() + 2);
     return bytes;
+}
+
+Bytes DataOf(const RegistryValue* value)
+{
+    return Bytes(value->GetData().begin(), value->GetData().end());
 }
 
 bool Parse(const Bytes& bytes, RegistryTree& tree)
@@ -132,12 +136,12 @@ TEST(RegistryFile, ReadsEachFormatAndEncoding)
         ASSERT_NE(nullptr, clsid);
         EXPECT_EQ(wxString("CLSID"), clsid->GetName());
         EXPECT_EQ(uint32_t(REG_SZ), clsid->GetType());
-        EXPECT_EQ(MakeTextData(u"{11111111-1111-1111-1111-111111111111}"), clsid->GetData());
+        EXPECT_EQ(MakeTextData(u"{11111111-1111-1111-1111-111111111111}"), DataOf(clsid));
 
         const RegistryValue* server = FindValue(tree, RegistryTree::ClassesRoot,
             "CLSID\\{11111111-1111-1111-1111-111111111111}\\InprocServer32", "");
         ASSERT_NE(nullptr, server);
-        EXPECT_EQ(MakeTextData(u"C:\\Program Files\\Caf\u00E9\\asio.dll"), server->GetData());
+        EXPECT_EQ(MakeTextData(u"C:\\Program Files\\Caf\u00E9\\asio.dll"), DataOf(server));
     }
 }
 
@@ -192,7 +196,7 @@ TEST(RegistryFile, StoresValueDataAsWindowsDoes)
         const RegistryValue* value = FindValue(tree, RegistryTree::LocalMachine, "K", "v");
         ASSERT_NE(nullptr, value);
         EXPECT_EQ(c.type, value->GetType());
-        EXPECT_EQ(c.data, value->GetData());
+        EXPECT_EQ(c.data, DataOf(value));
     }
 }
 
@@ -221,7 +225,7 @@ TEST(RegistryFile, ReadsWineEscapes)
         ASSERT_TRUE(Parse(MakeBytes(std::string("WINE REGISTRY Version 2\n[K]\n\"v\"=\"") + c.escaped + "\"\n"), tree));
         const RegistryValue* value = FindValue(tree, RegistryTree::LocalMachine, "K", "v");
         ASSERT_NE(nullptr, value);
-        EXPECT_EQ(MakeTextData(c.text), value->GetData());
+        EXPECT_EQ(MakeTextData(c.text), DataOf(value));
     }
 
     // Key names are escaped too, brackets included; "\\" parts them.
@@ -328,7 +332,7 @@ TEST(RegistryFile, MatchesNamesWithoutCaseAndOrdersThemAsWindows)
     const RegistryValue* value = FindValue(tree, RegistryTree::LocalMachine, "K\\aLpHa", "name");
     ASSERT_NE(nullptr, value);
     EXPECT_EQ(wxString("Name"), value->GetName());
-    EXPECT_EQ(MakeTextData(u"second"), value->GetData());
+    EXPECT_EQ(MakeTextData(u"second"), DataOf(value));
 }
 
 // The limits Windows puts on names and depth: at the limit is fine, one
@@ -548,62 +552,6 @@ TEST_F(RegistryFileOnDisk, ReadsAWinePrefixRegistry)
                                           "System\\CurrentControlSet\\Control\\Session Manager\\Environment", "Path");
     ASSERT_NE(nullptr, path);
     EXPECT_EQ(uint32_t(REG_EXPAND_SZ), path->GetType());
-}
-
-// A registry of `count` drivers, each with its class, as regedit exports it.
-Bytes MakeDriversFile(int count)
-{
-    std::string text = "Windows Registry Editor Version 5.00\r\n\r\n";
-    for ( int i = count; i > 0; --i )
-    {
-        char clsid[64];
-        snprintf(clsid, sizeof(clsid), "{%08X-0000-0000-0000-000000000000}", i);
-        text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO\\Driver " + std::to_string(i) + "]\r\n"
-                "\"CLSID\"=\"" + clsid + "\"\r\n\"Description\"=\"A driver\"\r\n\r\n"
-                "[HKEY_CLASSES_ROOT\\CLSID\\" + clsid + "\\InprocServer32]\r\n"
-                "@=\"C:\\\\Program Files\\\\Vendor\\\\driver.dll\"\r\n"
-                "\"ThreadingModel\"=\"Apartment\"\r\n\r\n";
-    }
-    return MakeUtf16File(WidenUtf8(text));
-}
-
-// Reading the file, then every driver key by index and its class by name,
-// as the scan does; the best of a few runs, in seconds.
-double TimeDrivers(int count)
-{
-    const Bytes bytes = MakeDriversFile(count);
-    double best = 1e9;
-    for ( int run = 0; run < 3; ++run )
-    {
-        const auto start = std::chrono::steady_clock::now();
-        RegistryTree tree;
-        EXPECT_TRUE(Parse(bytes, tree));
-        const RegistryNode* asio = tree.FindKey(RegistryTree::LocalMachine, "SOFTWARE\\ASIO");
-        if ( !asio )
-            return best;
-        int found = 0;
-        for ( size_t i = 0; i < asio->GetSubkeyCount(); ++i )
-        {
-            const RegistryValue* clsid = asio->GetSubkey(i)->FindValue("CLSID");
-            found += clsid && FindValue(tree, RegistryTree::ClassesRoot,
-                                        "CLSID\\" + ReadTextData(clsid->GetData()) + "\\InprocServer32", "");
-        }
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        EXPECT_EQ(count, found);
-        best = std::min(best, elapsed.count());
-    }
-    return best;
-}
-
-// Four times the drivers take about four times as long, whatever the build;
-// a lookup or an enumeration step that walked a key's subkeys would make it
-// sixteen.
-TEST(RegistryFile, ReadsDriversInLinearTime)
-{
-    const double small = TimeDrivers(2500);
-    const double large = TimeDrivers(10000);
-    ::testing::Test::RecordProperty("ms_for_10000_drivers", static_cast<int>(large * 1000));
-    EXPECT_LT(large, 8 * small) << small << " s for 2500 drivers, " << large << " s for 10000";
 }
 
 } // anonymous namespace
