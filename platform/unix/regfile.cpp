@@ -84,11 +84,12 @@ bool IsBlank(char16_t c)
     return c == ' ' || c == '\t';
 }
 
-bool StartsWith(const char16_t* p, const char16_t* end, const char* prefix)
+template <typename Unit>
+bool StartsWith(const Unit* p, const Unit* end, const char* prefix)
 {
     for ( ; *prefix; ++prefix, ++p )
     {
-        if ( p == end || *p != char16_t(*prefix) )
+        if ( p == end || *p != Unit(*prefix) )
             return false;
     }
     return true;
@@ -100,7 +101,8 @@ enum FileFormat { Regedit4, Regedit5, WineRegistry };
 const int skippedRoot = -1;
 const int unknownRoot = -2;
 
-int FindExportRoot(const char16_t* name, size_t length)
+template <typename Unit>
+int FindExportRoot(const Unit* name, size_t length)
 {
     static const struct
     {
@@ -132,16 +134,20 @@ int FindExportRoot(const char16_t* name, size_t length)
     return unknownRoot;
 }
 
+// Over UTF-16 (char16_t), or over bytes (char) when the text is ASCII and
+// stays ASCII unescaped.
+template <typename Unit>
 class Parser
 {
 public:
-    Parser(char16_t* text, size_t size, FileFormat format, RegistryTree& tree)
-        : m_text(text), m_end(text + size), m_format(format), m_tree(tree)
+    Parser(Unit* text, size_t size, FileFormat format, RegistryTree& tree)
+        : m_text(text), m_end(text + size), m_firstNul(std::find(text, m_end, Unit(0))),
+          m_format(format), m_tree(tree)
     {
     }
 
     // The header has been read by then: parsing starts on the next line.
-    bool Parse(char16_t* start, int lineNumber);
+    bool Parse(Unit* start, int lineNumber);
 
     int GetLineNumber() const { return m_lineNumber; }
     const wxString& GetError() const { return m_error; }
@@ -150,31 +156,39 @@ private:
     bool NextLine();
     bool Fail(const wxString& reason);
 
-    bool ParseKeyLine(char16_t* p);
-    bool ParseValueLine(char16_t* p);
-    bool ParseData(char16_t* p, uint32_t& type, RegistryData& data);
-    bool ParseHexData(char16_t* p, unsigned char* out, RegistryData& data);
-    bool ReadQuoted(char16_t*& p, char16_t close, RegistryName& out,
-                    const char* unterminated = wxTRANSLATE("unterminated string"));
-    bool ReadWineEscape(const char16_t*& p, char16_t& out);
-    bool ReadTypeNumber(char16_t*& p, uint32_t& type);
-    bool CheckEndOfLine(const char16_t* p);
-    void ReadWineRoot(const char16_t* p);
+    // A run of the text, unescaped in place.
+    struct Run
+    {
+        const Unit* text;
+        size_t length;
+    };
 
-    char16_t* const m_text;
-    char16_t* const m_end;
+    bool ParseKeyLine(Unit* p);
+    bool ParseValueLine(Unit* p);
+    bool ParseData(Unit* p, uint32_t& type, RegistryData& data);
+    bool ParseHexData(Unit* p, unsigned char* out, RegistryData& data);
+    bool ReadQuoted(Unit*& p, char16_t close, Run& out,
+                    const char* unterminated = wxTRANSLATE("unterminated string"));
+    bool ReadTypeNumber(Unit*& p, uint32_t& type);
+    bool CheckEndOfLine(const Unit* p);
+    void ReadWineRoot(const Unit* p);
+    RegistryData MakeTextData(Run text);
+
+    Unit* const m_text;
+    Unit* const m_end;
+    const Unit* const m_firstNul;
     const FileFormat m_format;
     RegistryTree& m_tree;
 
-    char16_t* m_next = nullptr;
+    Unit* m_next = nullptr;
     int m_lineNumber = 0;
-    char16_t* m_line = nullptr;
-    char16_t* m_lineEnd = nullptr;
+    Unit* m_line = nullptr;
+    Unit* m_lineEnd = nullptr;
 
     // Each root, and the keys the last key line below it walked through.
     RegistryNode* m_roots[3] = {};
     std::vector<RegistryNode*> m_chains[3];
-    std::vector<RegistryName> m_names;
+    std::vector<Run> m_names;
 
     bool m_inKey = false;
     RegistryNode* m_key = nullptr;   // null inside a key that is not kept
@@ -182,29 +196,34 @@ private:
     wxString m_error;
 };
 
-bool Parser::Fail(const wxString& reason)
+template <typename Unit>
+bool Parser<Unit>::Fail(const wxString& reason)
 {
     m_error = reason;
     return false;
 }
 
 // False at the end of the text, and for a line we refuse, with the reason.
-bool Parser::NextLine()
+template <typename Unit>
+bool Parser<Unit>::NextLine()
 {
     if ( m_next >= m_end )
         return false;
     ++m_lineNumber;
-    char16_t* const line = m_next;
-    char16_t* p = line;
-    for ( ; p != m_end; ++p )
+    Unit* const line = m_next;
+    Unit* p;
+    if constexpr ( sizeof(Unit) == 1 )
     {
-        if ( *p > '\n' )
-            continue;
-        if ( *p == '\n' )
-            break;
-        if ( *p == 0 )
-            return Fail(_("NUL character"));
+        p = static_cast<Unit*>(std::memchr(line, '\n', m_end - line));
+        if ( !p )
+            p = m_end;
     }
+    else
+    {
+        p = std::find(line, m_end, Unit('\n'));
+    }
+    if ( m_firstNul < p )
+        return Fail(_("NUL character"));
     if ( size_t(p - line) > maxLineLength )
         return Fail(_("line too long"));
     m_line = line;
@@ -215,13 +234,14 @@ bool Parser::NextLine()
     return true;
 }
 
-bool Parser::Parse(char16_t* start, int lineNumber)
+template <typename Unit>
+bool Parser<Unit>::Parse(Unit* start, int lineNumber)
 {
     m_next = start;
     m_lineNumber = lineNumber;
     while ( NextLine() )
     {
-        char16_t* p = m_line;
+        Unit* p = m_line;
         while ( p != m_lineEnd && IsBlank(*p) )
             ++p;
         if ( p == m_lineEnd )
@@ -258,7 +278,8 @@ bool Parser::Parse(char16_t* start, int lineNumber)
 
 // ";; All keys relative to \\User\\S-1-5-21-..." starts Wine's user.reg;
 // system.reg's keys are relative to \\Machine.
-void Parser::ReadWineRoot(const char16_t* p)
+template <typename Unit>
+void Parser<Unit>::ReadWineRoot(const Unit* p)
 {
     if ( StartsWith(p, m_lineEnd, ";; All keys relative to \\\\User") )
         m_wineRoot = RegistryTree::CurrentUser;
@@ -266,7 +287,10 @@ void Parser::ReadWineRoot(const char16_t* p)
         m_wineRoot = RegistryTree::LocalMachine;
 }
 
-bool Parser::ReadWineEscape(const char16_t*& p, char16_t& out)
+// Wine's escapes: the letters C has, "\[", "\]", \x and up to four hex
+// digits, and up to three octal digits.
+template <typename Unit>
+bool ReadWineEscape(const Unit*& p, const Unit* end, char16_t& out)
 {
     static const struct
     {
@@ -280,10 +304,10 @@ bool Parser::ReadWineEscape(const char16_t*& p, char16_t& out)
         { '[', '[' }, { ']', ']' },
     };
 
-    const char16_t c = *p;
+    const Unit c = *p;
     for ( size_t i = 0; i < WXSIZEOF(simple); ++i )
     {
-        if ( c == char16_t(simple[i].escape) )
+        if ( c == Unit(simple[i].escape) )
         {
             out = simple[i].value;
             ++p;
@@ -296,12 +320,12 @@ bool Parser::ReadWineEscape(const char16_t*& p, char16_t& out)
     if ( c == 'x' )
     {
         ++p;
-        for ( ; digits < 4 && p != m_lineEnd && GetHexDigit(*p) >= 0; ++digits, ++p )
+        for ( ; digits < 4 && p != end && GetHexDigit(*p) >= 0; ++digits, ++p )
             value = value << 4 | unsigned(GetHexDigit(*p));
     }
     else
     {
-        for ( ; digits < 3 && p != m_lineEnd && *p >= '0' && *p <= '7'; ++digits, ++p )
+        for ( ; digits < 3 && p != end && *p >= '0' && *p <= '7'; ++digits, ++p )
             value = value << 3 | unsigned(*p - '0');
     }
     out = char16_t(value);
@@ -310,19 +334,19 @@ bool Parser::ReadWineEscape(const char16_t*& p, char16_t& out)
 
 // p is past the opening quote; on success it is past the closing one, and
 // the text, unescaped where it was, is followed by a NUL.
-bool Parser::ReadQuoted(char16_t*& p, char16_t close, RegistryName& out,
-                        const char* unterminated)
+template <typename Unit>
+bool Parser<Unit>::ReadQuoted(Unit*& p, char16_t close, Run& out, const char* unterminated)
 {
-    char16_t* const start = p;
-    char16_t* w = p;
+    Unit* const start = p;
+    Unit* w = p;
     while ( p != m_lineEnd )
     {
-        const char16_t c = *p++;
-        if ( c == close )
+        const Unit c = *p++;
+        if ( c == Unit(close) )
         {
             *w = 0;
             out.text = start;
-            out.length = uint32_t(w - start);
+            out.length = size_t(w - start);
             return true;
         }
         if ( c != '\\' )
@@ -334,11 +358,15 @@ bool Parser::ReadQuoted(char16_t*& p, char16_t close, RegistryName& out,
             break;
         if ( m_format == WineRegistry )
         {
-            const char16_t* q = p;
-            if ( !ReadWineEscape(q, *w) )
+            const Unit* q = p;
+            char16_t unit;
+            if ( !ReadWineEscape(q, static_cast<const Unit*>(m_lineEnd), unit) )
+                return Fail(_("bad escape sequence"));
+            // Bytes are parsed only where every escape stays ASCII.
+            if ( sizeof(Unit) == 1 && unit >= 0x80 )
                 return Fail(_("bad escape sequence"));
             p += q - p;
-            ++w;
+            *w++ = Unit(unit);
         }
         else if ( *p == '\\' || *p == '"' )
         {
@@ -352,20 +380,43 @@ bool Parser::ReadQuoted(char16_t*& p, char16_t close, RegistryName& out,
     return Fail(wxGetTranslation(unterminated));
 }
 
-bool Parser::CheckEndOfLine(const char16_t* p)
+// Text data as Windows stores it: UTF-16LE with its NUL.
+template <typename Unit>
+RegistryData Parser<Unit>::MakeTextData(Run text)
+{
+    const size_t size = 2 * (text.length + 1);
+    if constexpr ( sizeof(Unit) == 2 )
+    {
+        return { reinterpret_cast<const unsigned char*>(text.text), size };
+    }
+    else
+    {
+        unsigned char* data = static_cast<unsigned char*>(m_tree.Allocate(size));
+        for ( size_t i = 0; i <= text.length; ++i )
+        {
+            data[2 * i] = static_cast<unsigned char>(text.text[i]);
+            data[2 * i + 1] = 0;
+        }
+        return { data, size };
+    }
+}
+
+template <typename Unit>
+bool Parser<Unit>::CheckEndOfLine(const Unit* p)
 {
     while ( p != m_lineEnd && IsBlank(*p) )
         ++p;
     return p == m_lineEnd || Fail(_("unexpected text after value"));
 }
 
-bool Parser::ParseKeyLine(char16_t* p)
+template <typename Unit>
+bool Parser<Unit>::ParseKeyLine(Unit* p)
 {
     const bool remove = m_format != WineRegistry && p != m_lineEnd && *p == '-';
     if ( remove )
         ++p;
 
-    RegistryName path;
+    Run path;
     if ( m_format == WineRegistry )
     {
         // Wine escapes key names and follows them with a time stamp.
@@ -375,23 +426,22 @@ bool Parser::ParseKeyLine(char16_t* p)
     else
     {
         // Export key names are not escaped and may hold a ']' of their own.
-        char16_t* close = m_lineEnd;
+        Unit* close = m_lineEnd;
         while ( close != p && close[-1] != ']' )
             --close;
         if ( close == p )
             return Fail(_("expected ']'"));
         path.text = p;
-        path.length = uint32_t(close - 1 - p);
+        path.length = size_t(close - 1 - p);
     }
 
-    const char16_t* const text = path.text;
-    const char16_t* const end = text + path.length;
-    const char16_t* start = text;
+    const Unit* const end = path.text + path.length;
+    const Unit* start = path.text;
     int root = m_wineRoot;
     if ( m_format != WineRegistry )
     {
-        const char16_t* separator = std::find(text, end, u'\\');
-        root = FindExportRoot(text, separator - text);
+        const Unit* separator = std::find(start, end, Unit('\\'));
+        root = FindExportRoot(start, separator - start);
         if ( root == unknownRoot )
             return Fail(_("unknown root key"));
         start = separator == end ? end + 1 : separator + 1;
@@ -401,14 +451,14 @@ bool Parser::ParseKeyLine(char16_t* p)
     const size_t baseDepth = root == RegistryTree::ClassesRoot ? 2 : 0;
     while ( start <= end )
     {
-        const char16_t* stop = std::find(start, end, u'\\');
+        const Unit* stop = std::find(start, end, Unit('\\'));
         if ( stop == start )
             return Fail(_("empty key name"));
         if ( size_t(stop - start) > maxKeyNameLength )
             return Fail(_("key name too long"));
         if ( baseDepth + m_names.size() >= maxKeyDepth )
             return Fail(_("key nested too deep"));
-        m_names.push_back({ start, uint32_t(stop - start) });
+        m_names.push_back({ start, size_t(stop - start) });
         start = stop + 1;
     }
 
@@ -425,9 +475,9 @@ bool Parser::ParseKeyLine(char16_t* p)
         if ( m_names.empty() )
             return Fail(_("cannot remove a root key"));
         for ( size_t i = 0; node && i + 1 < m_names.size(); ++i )
-            node = m_tree.FindSubkey(*node, m_names[i]);
+            node = m_tree.FindSubkey(*node, m_names[i].text, m_names[i].length);
         if ( node )
-            m_tree.RemoveSubkey(*node, m_names.back());
+            m_tree.RemoveSubkey(*node, m_names.back().text, m_names.back().length);
         // Any key on the chains may be gone.
         for ( std::vector<RegistryNode*>& chain : m_chains )
             chain.clear();
@@ -440,13 +490,14 @@ bool Parser::ParseKeyLine(char16_t* p)
     std::vector<RegistryNode*>& chain = m_chains[root];
     for ( size_t i = 0; i < m_names.size(); ++i )
     {
-        if ( i < chain.size() && RegistryTree::IsNamed(*chain[i], m_names[i]) )
+        const Run name = m_names[i];
+        if ( i < chain.size() && RegistryTree::IsNamed(*chain[i], name.text, name.length) )
         {
             node = chain[i];
             continue;
         }
         chain.resize(i);
-        node = m_tree.AddSubkey(*node, m_names[i]);
+        node = m_tree.AddSubkey(*node, name.text, name.length);
         chain.push_back(node);
     }
     chain.resize(m_names.size());
@@ -454,9 +505,10 @@ bool Parser::ParseKeyLine(char16_t* p)
     return true;
 }
 
-bool Parser::ParseValueLine(char16_t* p)
+template <typename Unit>
+bool Parser<Unit>::ParseValueLine(Unit* p)
 {
-    RegistryName name = { p, 0 };
+    Run name = { p, 0 };
     if ( *p++ == '"' )
     {
         if ( !ReadQuoted(p, '"', name) )
@@ -479,7 +531,7 @@ bool Parser::ParseValueLine(char16_t* p)
         if ( !CheckEndOfLine(p + 1) )
             return false;
         if ( m_key )
-            m_tree.RemoveValue(*m_key, name);
+            m_tree.RemoveValue(*m_key, name.text, name.length);
         return true;
     }
 
@@ -488,12 +540,13 @@ bool Parser::ParseValueLine(char16_t* p)
     if ( !ParseData(p, type, data) )
         return false;
     if ( m_key )
-        m_tree.SetValue(*m_key, name, type, data);
+        m_tree.SetValue(*m_key, name.text, name.length, type, data);
     return true;
 }
 
 // "hex(2)" and "str(7)": the number is in hex.
-bool Parser::ReadTypeNumber(char16_t*& p, uint32_t& type)
+template <typename Unit>
+bool Parser<Unit>::ReadTypeNumber(Unit*& p, uint32_t& type)
 {
     type = 0;
     int digits = 0;
@@ -508,18 +561,20 @@ bool Parser::ReadTypeNumber(char16_t*& p, uint32_t& type)
     return true;
 }
 
-// The data are written over their own text, from its first character on.
-bool Parser::ParseData(char16_t* p, uint32_t& type, RegistryData& data)
+// Binary data are written over their own text, from its first character
+// on: never more bytes than the text had.
+template <typename Unit>
+bool Parser<Unit>::ParseData(Unit* p, uint32_t& type, RegistryData& data)
 {
     unsigned char* const out = reinterpret_cast<unsigned char*>(p);
-    RegistryName text;
+    Run text;
     if ( p != m_lineEnd && *p == '"' )
     {
         ++p;
         type = REG_SZ;
         if ( !ReadQuoted(p, '"', text) || !CheckEndOfLine(p) )
             return false;
-        data = { reinterpret_cast<const unsigned char*>(text.text), 2 * (text.length + 1) };
+        data = MakeTextData(text);
         return true;
     }
     if ( m_format == WineRegistry && StartsWith(p, m_lineEnd, "str(") )
@@ -530,7 +585,7 @@ bool Parser::ParseData(char16_t* p, uint32_t& type, RegistryData& data)
         ++p;
         if ( !ReadQuoted(p, '"', text) || !CheckEndOfLine(p) )
             return false;
-        data = { reinterpret_cast<const unsigned char*>(text.text), 2 * (text.length + 1) };
+        data = MakeTextData(text);
         return true;
     }
     if ( StartsWith(p, m_lineEnd, "dword:") )
@@ -561,8 +616,8 @@ bool Parser::ParseData(char16_t* p, uint32_t& type, RegistryData& data)
         if ( !ParseHexData(p, out, data) )
             return false;
         // REGEDIT4 wrote text of these types in the ANSI code page; Windows
-        // converts it on import. Two bytes of UTF-16 for each byte fit in
-        // the three characters of hex that wrote it.
+        // converts it on import. Its two bytes of UTF-16 for each byte fit
+        // in the "hex(2):" and the three characters that wrote each byte.
         if ( m_format == Regedit4 && (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ) )
         {
             const std::vector<unsigned char> bytes(data.begin(), data.end());
@@ -578,7 +633,8 @@ bool Parser::ParseData(char16_t* p, uint32_t& type, RegistryData& data)
 
 // Bytes in hex separated by commas; a line ending in a backslash goes on
 // with the next one.
-bool Parser::ParseHexData(char16_t* p, unsigned char* out, RegistryData& data)
+template <typename Unit>
+bool Parser<Unit>::ParseHexData(Unit* p, unsigned char* out, RegistryData& data)
 {
     unsigned char* w = out;
     size_t length = m_lineEnd - p;
@@ -593,7 +649,7 @@ bool Parser::ParseHexData(char16_t* p, unsigned char* out, RegistryData& data)
         }
         if ( *p == '\\' )
         {
-            const char16_t* rest = p + 1;
+            const Unit* rest = p + 1;
             while ( rest != m_lineEnd && IsBlank(*rest) )
                 ++rest;
             if ( rest != m_lineEnd )
@@ -624,8 +680,8 @@ bool Parser::ParseHexData(char16_t* p, unsigned char* out, RegistryData& data)
     }
 }
 
-bool FindHeader(char16_t* text, char16_t* end, FileFormat& format, char16_t*& next,
-                int& lineNumber)
+template <typename Unit>
+bool FindHeader(Unit* text, Unit* end, FileFormat& format, Unit*& next, int& lineNumber)
 {
     static const struct
     {
@@ -638,16 +694,16 @@ bool FindHeader(char16_t* text, char16_t* end, FileFormat& format, char16_t*& ne
         { "WINE REGISTRY Version 2",              WineRegistry },
     };
 
-    char16_t* start = text;
+    Unit* start = text;
     lineNumber = 0;
     while ( start < end )
     {
-        char16_t* stop = std::find(start, end, u'\n');
+        Unit* stop = std::find(start, end, Unit('\n'));
         ++lineNumber;
         next = stop + 1;
 
-        const char16_t* first = start;
-        const char16_t* last = stop;
+        const Unit* first = start;
+        const Unit* last = stop;
         while ( first < last && (IsBlank(*first) || *first == '\r') )
             ++first;
         while ( last > first && (IsBlank(last[-1]) || last[-1] == '\r') )
@@ -658,7 +714,7 @@ bool FindHeader(char16_t* text, char16_t* end, FileFormat& format, char16_t*& ne
             {
                 const char* h = headers[i].header;
                 size_t k = 0;
-                while ( first + k < last && h[k] && first[k] == char16_t(h[k]) )
+                while ( first + k < last && h[k] && first[k] == Unit(h[k]) )
                     ++k;
                 if ( first + k == last && !h[k] )
                 {
@@ -720,41 +776,34 @@ int ReadWholeFile(const wxString& path, Text& buffer, size_t& size)
     }
 }
 
-// The bytes, in `buffer`, as UTF-16 units; false when a UTF-16 file ends
-// in half a code unit.
-bool DecodeFile(Text& buffer, size_t size, char16_t*& text, size_t& length)
+// Whether text of bytes can be parsed as it is: ASCII, with no Wine escape
+// of a character beyond it (a backslash escapes the character after it).
+bool IsAsciiText(const char* text, size_t size)
 {
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
-    if ( size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE )
+    unsigned char any = 0;
+    for ( size_t i = 0; i < size; ++i )
+        any |= static_cast<unsigned char>(text[i]);
+    if ( any >= 0x80 )
+        return false;
+    for ( const char* p = text; (p = static_cast<const char*>(std::memchr(p, '\\', text + size - p))); )
     {
-        text = buffer.data() + 1;
-        length = size / 2 - 1;
-        return size % 2 == 0;
+        const char* const end = text + size;
+        char16_t unit = 0;
+        const char* escape = ++p;
+        if ( escape != end && *escape != '\\' && ReadWineEscape(escape, end, unit) && unit >= 0x80 )
+            return false;
+        if ( p != end )
+            ++p;
     }
-    size_t skip = 0;
-    if ( size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF )
-        skip = 3;
-    Text units(size - skip + 1);
-    length = DecodeNarrowText(bytes + skip, size - skip, units.data());
-    buffer.swap(units);
-    text = buffer.data();
     return true;
 }
 
-bool ParseBuffer(Text& buffer, size_t size, const wxString& nameForMessages, RegistryTree& out)
+template <typename Unit>
+bool ParseText(Unit* text, size_t length, bool complete, const wxString& nameForMessages,
+               RegistryTree& tree)
 {
-    out = RegistryTree();
-    if ( size > maxFileSize )
-    {
-        LogFileError(nameForMessages, _("file too large"));
-        return false;
-    }
-
-    char16_t* text;
-    size_t length;
-    const bool complete = DecodeFile(buffer, size, text, length);
     FileFormat format;
-    char16_t* start;
+    Unit* start;
     int headerLine;
     if ( !FindHeader(text, text + length, format, start, headerLine) )
     {
@@ -764,18 +813,55 @@ bool ParseBuffer(Text& buffer, size_t size, const wxString& nameForMessages, Reg
 
     if ( !complete )
     {
-        const int lastLine = 1 + int(std::count(text, text + length, u'\n'));
+        const int lastLine = 1 + int(std::count(text, text + length, Unit('\n')));
         LogLineError(nameForMessages, lastLine, _("incomplete UTF-16 character"));
         return false;
     }
 
-    RegistryTree tree;
-    Parser parser(text, length, format, tree);
+    Parser<Unit> parser(text, length, format, tree);
     if ( !parser.Parse(start, headerLine) )
     {
         LogLineError(nameForMessages, parser.GetLineNumber(), parser.GetError());
         return false;
     }
+    return true;
+}
+
+// The bytes of the file are in `buffer`, which the tree keeps.
+bool ParseBuffer(Text& buffer, size_t size, const wxString& nameForMessages, RegistryTree& out)
+{
+    out = RegistryTree();
+    if ( size > maxFileSize )
+    {
+        LogFileError(nameForMessages, _("file too large"));
+        return false;
+    }
+
+    RegistryTree tree;
+    char* bytes = reinterpret_cast<char*>(buffer.data());
+    bool parsed;
+    if ( size >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE' )
+    {
+        parsed = ParseText(buffer.data() + 1, size / 2 - 1, size % 2 == 0, nameForMessages, tree);
+    }
+    else
+    {
+        const size_t skip = size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+        if ( IsAsciiText(bytes + skip, size - skip) )
+        {
+            parsed = ParseText(bytes + skip, size - skip, true, nameForMessages, tree);
+        }
+        else
+        {
+            Text units(size - skip + 1);
+            const size_t length = DecodeNarrowText(reinterpret_cast<unsigned char*>(bytes + skip),
+                                                   size - skip, units.data());
+            buffer.swap(units);
+            parsed = ParseText(buffer.data(), length, true, nameForMessages, tree);
+        }
+    }
+    if ( !parsed )
+        return false;
     tree.KeepText(std::move(buffer));
     out = std::move(tree);
     return true;

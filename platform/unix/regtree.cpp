@@ -26,13 +26,15 @@ char16_t UpperCaseBeyondAscii(char16_t c)
     return upper < 0x10000 ? char16_t(upper) : c;
 }
 
-bool IsSameName(RegistryName a, const char16_t* b, size_t length)
+template <typename Unit>
+bool IsSameName(RegistryName a, const Unit* b, size_t length)
 {
     if ( a.length != length )
         return false;
     for ( size_t i = 0; i < length; ++i )
     {
-        if ( a.text[i] != b[i] && UpperCaseUnit(a.text[i]) != UpperCaseUnit(b[i]) )
+        const char16_t c = static_cast<std::make_unsigned_t<Unit>>(b[i]);
+        if ( a.text[i] != c && UpperCaseUnit(a.text[i]) != UpperCaseUnit(c) )
             return false;
     }
     return true;
@@ -164,12 +166,13 @@ wxString ReadTextData(RegistryData data)
 namespace
 {
 
-uint32_t HashName(const void* owner, bool value, const char16_t* name, size_t length)
+template <typename Unit>
+uint32_t HashName(const void* owner, bool value, const Unit* name, size_t length)
 {
     uint64_t h = 0xcbf29ce484222325ull ^ (reinterpret_cast<uintptr_t>(owner) * 0x9E3779B97F4A7C15ull);
     h ^= value;
     for ( size_t i = 0; i < length; ++i )
-        h = (h ^ UpperCaseUnit(name[i])) * 0x100000001b3ull;
+        h = (h ^ UpperCaseUnit(static_cast<std::make_unsigned_t<Unit>>(name[i]))) * 0x100000001b3ull;
     return uint32_t(h ^ (h >> 32));
 }
 
@@ -208,8 +211,8 @@ struct RegistryStore
         return p;
     }
 
-    template <typename Item>
-    Item* Find(const void* owner, const char16_t* name, size_t length) const
+    template <typename Item, typename Unit>
+    Item* Find(const void* owner, const Unit* name, size_t length) const
     {
         const bool value = std::is_same<Item, RegistryValue>::value;
         const uint32_t hash = HashName(owner, value, name, length);
@@ -261,10 +264,21 @@ struct RegistryStore
         return node;
     }
 
-    RegistryNode* AddSubkey(RegistryNode& parent, RegistryName name);
-    void RemoveSubkey(RegistryNode& parent, RegistryName name);
-    void SetValue(RegistryNode& key, RegistryName name, uint32_t type, RegistryData data);
-    void RemoveValue(RegistryNode& key, RegistryName name);
+    // A name in UTF-16 is the tree's own already; any other is copied.
+    RegistryName Keep(const char16_t* name, size_t length) { return { name, uint32_t(length) }; }
+    RegistryName Keep(const char* name, size_t length)
+    {
+        char16_t* copy = static_cast<char16_t*>(Allocate(2 * length));
+        for ( size_t i = 0; i < length; ++i )
+            copy[i] = static_cast<unsigned char>(name[i]);
+        return { copy, uint32_t(length) };
+    }
+
+    template <typename Unit> RegistryNode* AddSubkey(RegistryNode& parent, const Unit* name, size_t length);
+    template <typename Unit> void RemoveSubkey(RegistryNode& parent, const Unit* name, size_t length);
+    template <typename Unit>
+    void SetValue(RegistryNode& key, const Unit* name, size_t length, uint32_t type, RegistryData data);
+    template <typename Unit> void RemoveValue(RegistryNode& key, const Unit* name, size_t length);
 
     RegistryName CopyName(const wxString& name)
     {
@@ -301,22 +315,24 @@ void RegistryTree::KeepText(std::vector<char16_t> text)
     m_store->text = std::move(text);
 }
 
-RegistryNode* RegistryStore::AddSubkey(RegistryNode& parent, RegistryName name)
+template <typename Unit>
+RegistryNode* RegistryStore::AddSubkey(RegistryNode& parent, const Unit* name, size_t length)
 {
-    if ( RegistryNode* found = Find<RegistryNode>(&parent, name.text, name.length) )
+    if ( RegistryNode* found = Find<RegistryNode>(&parent, name, length) )
         return found;
-    RegistryNode* node = NewNode(&parent, name);
+    RegistryNode* node = NewNode(&parent, Keep(name, length));
     node->m_nextSibling = parent.m_firstChild;
     parent.m_firstChild = node;
     ++parent.m_subkeyCount;
     parent.m_orderStale = true;
-    Insert(reinterpret_cast<uintptr_t>(node), HashName(&parent, false, name.text, name.length));
+    Insert(reinterpret_cast<uintptr_t>(node), HashName(&parent, false, name, length));
     return node;
 }
 
-void RegistryStore::RemoveSubkey(RegistryNode& parent, RegistryName name)
+template <typename Unit>
+void RegistryStore::RemoveSubkey(RegistryNode& parent, const Unit* name, size_t length)
 {
-    RegistryNode* node = Find<RegistryNode>(&parent, name.text, name.length);
+    RegistryNode* node = Find<RegistryNode>(&parent, name, length);
     if ( !node )
         return;
     // What lies below stays in the table, under a parent nothing finds.
@@ -329,27 +345,29 @@ void RegistryStore::RemoveSubkey(RegistryNode& parent, RegistryName name)
     parent.m_orderStale = true;
 }
 
-void RegistryStore::SetValue(RegistryNode& key, RegistryName name, uint32_t type, RegistryData data)
+template <typename Unit>
+void RegistryStore::SetValue(RegistryNode& key, const Unit* name, size_t length, uint32_t type,
+                             RegistryData data)
 {
-    RegistryValue* value = Find<RegistryValue>(&key, name.text, name.length);
+    RegistryValue* value = Find<RegistryValue>(&key, name, length);
     if ( !value )
     {
         value = new (Allocate(sizeof(RegistryValue))) RegistryValue;
-        value->m_name = name;
+        value->m_name = Keep(name, length);
         value->m_key = &key;
         value->m_next = key.m_values;
         key.m_values = value;
         ++key.m_valueCount;
-        Insert(reinterpret_cast<uintptr_t>(value) | 1,
-                        HashName(&key, true, name.text, name.length));
+        Insert(reinterpret_cast<uintptr_t>(value) | 1, HashName(&key, true, name, length));
     }
     value->m_type = type;
     value->m_data = data;
 }
 
-void RegistryStore::RemoveValue(RegistryNode& key, RegistryName name)
+template <typename Unit>
+void RegistryStore::RemoveValue(RegistryNode& key, const Unit* name, size_t length)
 {
-    RegistryValue* value = Find<RegistryValue>(&key, name.text, name.length);
+    RegistryValue* value = Find<RegistryValue>(&key, name, length);
     if ( !value )
         return;
     value->m_removed = true;
@@ -360,42 +378,61 @@ void RegistryStore::RemoveValue(RegistryNode& key, RegistryName name)
     --key.m_valueCount;
 }
 
-RegistryNode* RegistryTree::AddSubkey(RegistryNode& parent, RegistryName name)
+template <typename Unit>
+RegistryNode* RegistryTree::AddSubkey(RegistryNode& parent, const Unit* name, size_t length)
 {
-    return m_store->AddSubkey(parent, name);
+    return m_store->AddSubkey(parent, name, length);
 }
 
-RegistryNode* RegistryTree::FindSubkey(RegistryNode& parent, RegistryName name)
+template <typename Unit>
+RegistryNode* RegistryTree::FindSubkey(RegistryNode& parent, const Unit* name, size_t length)
 {
-    return m_store->Find<RegistryNode>(&parent, name.text, name.length);
+    return m_store->Find<RegistryNode>(&parent, name, length);
 }
 
-bool RegistryTree::IsNamed(const RegistryNode& key, RegistryName name)
+template <typename Unit>
+bool RegistryTree::IsNamed(const RegistryNode& key, const Unit* name, size_t length)
 {
-    return IsSameName(key.m_name, name.text, name.length);
+    return IsSameName(key.m_name, name, length);
 }
 
-void RegistryTree::RemoveSubkey(RegistryNode& parent, RegistryName name)
+template <typename Unit>
+void RegistryTree::RemoveSubkey(RegistryNode& parent, const Unit* name, size_t length)
 {
-    m_store->RemoveSubkey(parent, name);
+    m_store->RemoveSubkey(parent, name, length);
 }
 
-void RegistryTree::SetValue(RegistryNode& key, RegistryName name, uint32_t type, RegistryData data)
+template <typename Unit>
+void RegistryTree::SetValue(RegistryNode& key, const Unit* name, size_t length, uint32_t type,
+                            RegistryData data)
 {
-    m_store->SetValue(key, name, type, data);
+    m_store->SetValue(key, name, length, type, data);
 }
 
-void RegistryTree::RemoveValue(RegistryNode& key, RegistryName name)
+template <typename Unit>
+void RegistryTree::RemoveValue(RegistryNode& key, const Unit* name, size_t length)
 {
-    m_store->RemoveValue(key, name);
+    m_store->RemoveValue(key, name, length);
 }
+
+// The file reader's two kinds of text: UTF-16, and bytes of ASCII.
+#define ASIOPROBE_TREE_UNIT(Unit) \
+    template RegistryNode* RegistryTree::AddSubkey(RegistryNode&, const Unit*, size_t); \
+    template RegistryNode* RegistryTree::FindSubkey(RegistryNode&, const Unit*, size_t); \
+    template bool RegistryTree::IsNamed(const RegistryNode&, const Unit*, size_t); \
+    template void RegistryTree::RemoveSubkey(RegistryNode&, const Unit*, size_t); \
+    template void RegistryTree::SetValue(RegistryNode&, const Unit*, size_t, uint32_t, RegistryData); \
+    template void RegistryTree::RemoveValue(RegistryNode&, const Unit*, size_t);
+ASIOPROBE_TREE_UNIT(char16_t)
+ASIOPROBE_TREE_UNIT(char)
+#undef ASIOPROBE_TREE_UNIT
 
 RegistryNode& RegistryTree::GetRootNode(Root root)
 {
     switch ( root )
     {
         case ClassesRoot:
-            return *AddSubkey(*AddSubkey(*m_store->machine, { u"SOFTWARE", 8 }), { u"Classes", 7 });
+            return *AddSubkey(*AddSubkey(*m_store->machine, u"SOFTWARE", 8), u"Classes", 7);
         case CurrentUser:
             return *m_store->user;
         case LocalMachine:
@@ -492,12 +529,14 @@ const RegistryValue* RegistryNode::FindValue(const wxString& name) const
 
 RegistryNode& RegistryNode::AddSubkey(const wxString& name)
 {
-    return *m_store->AddSubkey(*this, m_store->CopyName(name));
+    const RegistryName copy = m_store->CopyName(name);
+    return *m_store->AddSubkey(*this, copy.text, copy.length);
 }
 
 void RegistryNode::SetValue(const wxString& name, uint32_t type, const std::vector<unsigned char>& data)
 {
     unsigned char* copy = static_cast<unsigned char*>(m_store->Allocate(data.size()));
     std::copy(data.begin(), data.end(), copy);
-    m_store->SetValue(*this, m_store->CopyName(name), type, { copy, data.size() });
+    const RegistryName nameCopy = m_store->CopyName(name);
+    m_store->SetValue(*this, nameCopy.text, nameCopy.length, type, { copy, data.size() });
 }

@@ -143,14 +143,16 @@ public:
 
     bool IsEmpty() const;
 
-    // For the file reader: names and data are views of memory the tree
-    // owns (its text or its arena).
-    RegistryNode* AddSubkey(RegistryNode& parent, RegistryName name);
-    RegistryNode* FindSubkey(RegistryNode& parent, RegistryName name);
-    static bool IsNamed(const RegistryNode& key, RegistryName name);
-    void RemoveSubkey(RegistryNode& parent, RegistryName name);
-    void SetValue(RegistryNode& key, RegistryName name, uint32_t type, RegistryData data);
-    void RemoveValue(RegistryNode& key, RegistryName name);
+    // For the file reader, whose text is UTF-16 (char16_t), which the tree
+    // keeps and names point into, or ASCII (char), which names are made
+    // from. Data are the tree's own memory (its text or its arena).
+    template <typename Unit> RegistryNode* AddSubkey(RegistryNode& parent, const Unit* name, size_t length);
+    template <typename Unit> RegistryNode* FindSubkey(RegistryNode& parent, const Unit* name, size_t length);
+    template <typename Unit> static bool IsNamed(const RegistryNode& key, const Unit* name, size_t length);
+    template <typename Unit> void RemoveSubkey(RegistryNode& parent, const Unit* name, size_t length);
+    template <typename Unit>
+    void SetValue(RegistryNode& key, const Unit* name, size_t length, uint32_t type, RegistryData data);
+    template <typename Unit> void RemoveValue(RegistryNode& key, const Unit* name, size_t length);
     // Memory that lives as long as the tree.
     void* Allocate(size_t size);
     // The text the names and data point into; the tree owns it from now on.

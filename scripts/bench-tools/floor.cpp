@@ -28,6 +28,9 @@ bool ReadWhole(const char* path, std::string& bytes)
 class FloorApp : public wxAppConsole
 {
 public:
+    // Its arguments are its own: wx's command line is not parsed.
+    bool OnInit() override { return true; }
+
     int OnRun() override
     {
         wxString registry;

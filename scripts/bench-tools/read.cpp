@@ -2,23 +2,10 @@
 // what asioprobe cannot do without before it parses.
 #include <wx/app.h>
 #include <wx/crt.h>
-#include <wx/ffile.h>
+#include <wx/file.h>
 #include <wx/utils.h>
 
-#include <vector>
-
-// The file's bytes, or false.
-bool ReadWhole(const wxString& path, std::vector<char>& bytes)
-{
-    wxFFile file(path, "rb");
-    if ( !file.IsOpened() )
-        return false;
-    char buffer[1 << 16];
-    size_t got;
-    while ( (got = file.Read(buffer, sizeof buffer)) > 0 )
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    return !file.Error();
-}
+#include <memory>
 
 class ReadApp : public wxAppConsole
 {
@@ -26,10 +13,14 @@ public:
     int OnRun() override
     {
         wxString path;
-        std::vector<char> bytes;
-        if ( !wxGetEnv("ASIOPROBE_REGISTRY", &path) || !ReadWhole(path, bytes) )
+        wxFile file;
+        if ( !wxGetEnv("ASIOPROBE_REGISTRY", &path) || !file.Open(path) )
             return 1;
-        wxPrintf("%d\n", int(bytes.size()));
+        const wxFileOffset size = file.Length();
+        std::unique_ptr<char[]> bytes(new char[size + 1]);
+        if ( size < 0 || file.Read(bytes.get(), size + 1) != size )
+            return 1;
+        wxPrintf("%d\n", int(size));
         return 0;
     }
 };
