@@ -70,8 +70,6 @@ private:
     wxString clsid;
     wxString path;
     IASIO* driver;
-    // The driver's last error message, as it wrote it (see ErrorMessage).
-    char errorBuffer[256];
 };
 
 #endif

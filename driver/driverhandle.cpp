@@ -61,10 +61,10 @@ wxString DriverEntry::ErrorMessage()
     // Drivers are known to write past the 256 bytes they are promised, so
     // the buffer they get has zeroed slack behind it; only the first 256
     // bytes count.
-    std::vector<char> buffer(sizeof(errorBuffer) + 4096, 0);
+    const size_t promised = 256;
+    std::vector<char> buffer(promised + 4096, 0);
     driver->getErrorMessage(buffer.data());
-    std::memcpy(errorBuffer, buffer.data(), sizeof(errorBuffer));
-    return ConvertDriverText(errorBuffer, sizeof(errorBuffer));
+    return ConvertDriverText(buffer.data(), promised);
 }
 
 int32_t DriverEntry::getDriverVersion()

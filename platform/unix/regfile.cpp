@@ -27,7 +27,7 @@ const size_t maxKeyNameLength = 255;
 const size_t maxValueNameLength = 16383;
 const size_t maxKeyDepth = 512;
 
-typedef std::vector<char16_t> Text;
+typedef RegistryText Text;
 
 // Hand-written, not wxCSConv: iconv refuses the five bytes that code page
 // 1252 leaves undefined, which Windows maps to the control characters of

@@ -9,9 +9,7 @@
 #include <cwctype>
 #include <new>
 #include <type_traits>
-
-namespace
-{
+#include <unordered_map>
 
 char16_t UpperCaseBeyondAscii(char16_t c)
 {
@@ -25,6 +23,15 @@ char16_t UpperCaseBeyondAscii(char16_t c)
     const wint_t upper = towupper_l(c, unicode);
     return upper < 0x10000 ? char16_t(upper) : c;
 }
+
+namespace
+{
+
+struct RegistryName
+{
+    const char16_t* text;
+    uint32_t length;
+};
 
 template <typename Unit>
 bool IsSameName(RegistryName a, const Unit* b, size_t length)
@@ -80,13 +87,6 @@ const RegistryNode& GetEmptyNode()
 }
 
 } // anonymous namespace
-
-char16_t UpperCaseUnit(char16_t c)
-{
-    if ( c < 0x80 )
-        return c >= 'a' && c <= 'z' ? char16_t(c - 'a' + 'A') : c;
-    return UpperCaseBeyondAscii(c);
-}
 
 bool IsSameName(const wxString& a, const wxString& b)
 {
@@ -154,9 +154,16 @@ wxString ReadTextData(RegistryData data)
     while ( length < units && (data.bytes[2 * length] | data.bytes[2 * length + 1]) != 0 )
         ++length;
     // The data need not be aligned for char16_t.
-    std::u16string text(length, u'\0');
-    std::memcpy(&text[0], data.bytes, 2 * length);
-    return MakeString(text.data(), length);
+    char16_t small[256];
+    std::u16string large;
+    char16_t* text = small;
+    if ( length > WXSIZEOF(small) )
+    {
+        large.resize(length);
+        text = &large[0];
+    }
+    std::memcpy(text, data.bytes, 2 * length);
+    return MakeString(text, length);
 }
 
 // ----------------------------------------------------------------------------
@@ -186,12 +193,19 @@ struct RegistryStore
     char* next = nullptr;
     size_t left = 0;
 
-    // Open addressing; a slot holds a key, or a value with its low bit set.
-    std::vector<uintptr_t> slots = std::vector<uintptr_t>(64);
-    std::vector<uint32_t> hashes = std::vector<uint32_t>(64);
+    // Open addressing; a slot holds a key, or a value with its low bit set,
+    // beside its hash, so that a probe reads one cache line.
+    struct Slot
+    {
+        uintptr_t item;
+        uint32_t hash;
+    };
+    std::vector<Slot> slots = std::vector<Slot>(64);
     size_t used = 0;
 
-    std::vector<char16_t> text;
+    RegistryText text;
+    // The subkeys of each key enumerated, in Windows' order.
+    std::unordered_map<const RegistryNode*, std::vector<const RegistryNode*>> orders;
     RegistryNode* machine = nullptr;
     RegistryNode* user = nullptr;
 
@@ -211,18 +225,37 @@ struct RegistryStore
         return p;
     }
 
+    template <typename Item>
+    static RegistryName NameOf(const Item* item) { return { item->m_nameText, item->m_nameLength }; }
+
+    // A key of a few values has them looked for in its list.
+    static const int valuesInList = 8;
+
+    template <typename Unit>
+    RegistryValue* FindValue(const RegistryNode* key, const Unit* name, size_t length) const
+    {
+        if ( key->m_valuesIndexed )
+            return Find<RegistryValue>(key, name, length);
+        for ( RegistryValue* value = key->m_values; value; value = value->m_next )
+        {
+            if ( IsSameName(NameOf(value), name, length) )
+                return value;
+        }
+        return nullptr;
+    }
+
     template <typename Item, typename Unit>
     Item* Find(const void* owner, const Unit* name, size_t length) const
     {
         const bool value = std::is_same<Item, RegistryValue>::value;
         const uint32_t hash = HashName(owner, value, name, length);
         const size_t mask = slots.size() - 1;
-        for ( size_t i = hash & mask; slots[i]; i = (i + 1) & mask )
+        for ( size_t i = hash & mask; slots[i].item; i = (i + 1) & mask )
         {
-            if ( hashes[i] != hash || (slots[i] & 1) != value )
+            if ( slots[i].hash != hash || (slots[i].item & 1) != value )
                 continue;
-            Item* item = reinterpret_cast<Item*>(slots[i] & ~uintptr_t(1));
-            if ( !item->m_removed && Owner(item) == owner && IsSameName(item->m_name, name, length) )
+            Item* item = reinterpret_cast<Item*>(slots[i].item & ~uintptr_t(1));
+            if ( !item->m_removed && Owner(item) == owner && IsSameName(NameOf(item), name, length) )
                 return item;
         }
         return nullptr;
@@ -235,23 +268,20 @@ struct RegistryStore
     {
         if ( 2 * (used + 1) > slots.size() )
         {
-            std::vector<uintptr_t> oldSlots(2 * slots.size());
-            std::vector<uint32_t> oldHashes(oldSlots.size());
-            oldSlots.swap(slots);
-            oldHashes.swap(hashes);
+            std::vector<Slot> old(2 * slots.size());
+            old.swap(slots);
             used = 0;
-            for ( size_t i = 0; i < oldSlots.size(); ++i )
+            for ( const Slot& slot : old )
             {
-                if ( oldSlots[i] )
-                    Insert(oldSlots[i], oldHashes[i]);
+                if ( slot.item )
+                    Insert(slot.item, slot.hash);
             }
         }
         const size_t mask = slots.size() - 1;
         size_t i = hash & mask;
-        while ( slots[i] )
+        while ( slots[i].item )
             i = (i + 1) & mask;
-        slots[i] = item;
-        hashes[i] = hash;
+        slots[i] = { item, hash };
         ++used;
     }
 
@@ -260,7 +290,8 @@ struct RegistryStore
         RegistryNode* node = new (Allocate(sizeof(RegistryNode))) RegistryNode;
         node->m_store = this;
         node->m_parent = parent;
-        node->m_name = name;
+        node->m_nameText = name.text;
+        node->m_nameLength = name.length;
         return node;
     }
 
@@ -310,7 +341,7 @@ void* RegistryTree::Allocate(size_t size)
     return m_store->Allocate(size);
 }
 
-void RegistryTree::KeepText(std::vector<char16_t> text)
+void RegistryTree::KeepText(RegistryText text)
 {
     m_store->text = std::move(text);
 }
@@ -349,25 +380,37 @@ template <typename Unit>
 void RegistryStore::SetValue(RegistryNode& key, const Unit* name, size_t length, uint32_t type,
                              RegistryData data)
 {
-    RegistryValue* value = Find<RegistryValue>(&key, name, length);
+    RegistryValue* value = FindValue(&key, name, length);
     if ( !value )
     {
         value = new (Allocate(sizeof(RegistryValue))) RegistryValue;
-        value->m_name = Keep(name, length);
+        const RegistryName kept = Keep(name, length);
+        value->m_nameText = kept.text;
+        value->m_nameLength = kept.length;
         value->m_key = &key;
         value->m_next = key.m_values;
         key.m_values = value;
         ++key.m_valueCount;
-        Insert(reinterpret_cast<uintptr_t>(value) | 1, HashName(&key, true, name, length));
+        if ( key.m_valuesIndexed )
+        {
+            Insert(reinterpret_cast<uintptr_t>(value) | 1, HashName(&key, true, name, length));
+        }
+        else if ( key.m_valueCount > valuesInList )
+        {
+            key.m_valuesIndexed = true;
+            for ( RegistryValue* v = key.m_values; v; v = v->m_next )
+                Insert(reinterpret_cast<uintptr_t>(v) | 1, HashName(&key, true, v->m_nameText, v->m_nameLength));
+        }
     }
     value->m_type = type;
-    value->m_data = data;
+    value->m_bytes = data.bytes;
+    value->m_size = uint32_t(data.size);
 }
 
 template <typename Unit>
 void RegistryStore::RemoveValue(RegistryNode& key, const Unit* name, size_t length)
 {
-    RegistryValue* value = Find<RegistryValue>(&key, name, length);
+    RegistryValue* value = FindValue(&key, name, length);
     if ( !value )
         return;
     value->m_removed = true;
@@ -393,7 +436,7 @@ RegistryNode* RegistryTree::FindSubkey(RegistryNode& parent, const Unit* name, s
 template <typename Unit>
 bool RegistryTree::IsNamed(const RegistryNode& key, const Unit* name, size_t length)
 {
-    return IsSameName(key.m_name, name, length);
+    return IsSameName(RegistryStore::NameOf(&key), name, length);
 }
 
 template <typename Unit>
@@ -471,16 +514,15 @@ const RegistryNode* RegistryNode::GetSubkey(size_t index) const
         return nullptr;
     if ( m_orderStale )
     {
-        m_order = static_cast<const RegistryNode**>(
-            m_store->Allocate(m_subkeyCount * sizeof(RegistryNode*)));
-        size_t n = 0;
+        std::vector<const RegistryNode*>& order = m_store->orders[this];
+        order.clear();
         for ( const RegistryNode* child = m_firstChild; child; child = child->m_nextSibling )
-            m_order[n++] = child;
-        std::sort(m_order, m_order + n, [](const RegistryNode* a, const RegistryNode* b)
-                  { return IsBefore(a->m_name, b->m_name); });
+            order.push_back(child);
+        std::sort(order.begin(), order.end(), [](const RegistryNode* a, const RegistryNode* b)
+                  { return IsBefore(RegistryStore::NameOf(a), RegistryStore::NameOf(b)); });
         m_orderStale = false;
     }
-    return m_order[index];
+    return m_store->orders[this][index];
 }
 
 // Lookups convert their names into one buffer, kept from call to call.
@@ -524,7 +566,7 @@ const RegistryValue* RegistryNode::FindValue(const wxString& name) const
         return nullptr;
     static std::u16string units;
     ToUtf16(name, 0, name.length(), units);
-    return m_store->Find<RegistryValue>(this, units.data(), units.size());
+    return m_store->FindValue(this, units.data(), units.size());
 }
 
 RegistryNode& RegistryNode::AddSubkey(const wxString& name)

@@ -12,10 +12,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include <wx/string.h>
+
+// The text of a registry file: filled at once, so not zeroed first.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T>
+{
+    template <typename U> struct rebind { typedef UninitializedAllocator<U> other; };
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+};
+typedef std::vector<char16_t, UninitializedAllocator<char16_t>> RegistryText;
 
 // Value types, numbered as Windows numbers them.
 enum RegistryValueType
@@ -31,7 +41,13 @@ enum RegistryValueType
 
 // One UTF-16 code unit upper-cased as Windows does it, over the whole basic
 // plane whatever the process's locale.
-char16_t UpperCaseUnit(char16_t c);
+char16_t UpperCaseBeyondAscii(char16_t c);
+inline char16_t UpperCaseUnit(char16_t c)
+{
+    if ( c < 0x80 )
+        return c >= 'a' && c <= 'z' ? char16_t(c - 'a' + 'A') : c;
+    return UpperCaseBeyondAscii(c);
+}
 
 // Whether Windows takes the two for the same name.
 bool IsSameName(const wxString& a, const wxString& b);
@@ -57,37 +73,33 @@ struct RegistryData
 // NUL, whatever the value's type.
 wxString ReadTextData(RegistryData data);
 
-struct RegistryName
-{
-    const char16_t* text = nullptr;
-    uint32_t length = 0;
-};
-
 class RegistryNode;
 struct RegistryStore;
 
 class RegistryValue
 {
 public:
-    wxString GetName() const { return MakeString(m_name.text, m_name.length); }  // "" is the default value
+    wxString GetName() const { return MakeString(m_nameText, m_nameLength); }  // "" is the default value
     uint32_t GetType() const { return m_type; }
-    RegistryData GetData() const { return m_data; }
+    RegistryData GetData() const { return { m_bytes, m_size }; }
 
 private:
     friend class RegistryTree;
     friend struct RegistryStore;
-    RegistryName m_name;
+    const char16_t* m_nameText = nullptr;
+    const unsigned char* m_bytes = nullptr;
     const RegistryNode* m_key = nullptr;
     RegistryValue* m_next = nullptr;   // the key's values, last set first
+    uint32_t m_nameLength = 0;
+    uint32_t m_size = 0;
     uint32_t m_type = REG_NONE;
     bool m_removed = false;
-    RegistryData m_data;
 };
 
 class RegistryNode
 {
 public:
-    wxString GetName() const { return MakeString(m_name.text, m_name.length); }
+    wxString GetName() const { return MakeString(m_nameText, m_nameLength); }
 
     // Subkeys by index come in the order Windows enumerates them.
     size_t GetSubkeyCount() const { return m_subkeyCount; }
@@ -112,14 +124,17 @@ private:
     RegistryNode* m_firstChild = nullptr;   // last added first
     RegistryNode* m_nextSibling = nullptr;
     RegistryValue* m_values = nullptr;
-    RegistryName m_name;
+    const char16_t* m_nameText = nullptr;
+    uint32_t m_nameLength = 0;
     uint32_t m_subkeyCount = 0;
     uint32_t m_valueCount = 0;
     bool m_removed = false;
-    // Subkeys sorted on the first enumeration after a change: most keys
-    // are only ever looked up.
-    mutable const RegistryNode** m_order = nullptr;
+    // Subkeys are sorted on the first enumeration after a change (the
+    // store keeps the order): most keys are only ever looked up.
     mutable bool m_orderStale = true;
+    // A key of many values has them in the hash table; of a few, in its
+    // list alone.
+    bool m_valuesIndexed = false;
 };
 
 class RegistryTree
@@ -156,7 +171,7 @@ public:
     // Memory that lives as long as the tree.
     void* Allocate(size_t size);
     // The text the names and data point into; the tree owns it from now on.
-    void KeepText(std::vector<char16_t> text);
+    void KeepText(RegistryText text);
 
 private:
     std::unique_ptr<RegistryStore> m_store;

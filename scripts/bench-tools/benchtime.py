@@ -103,10 +103,28 @@ def measure(programs, runs, warmup=2):
         program.measure_memory()
 
 
+def wine_env(prefix):
+    return dict(os.environ, WINEPREFIX=prefix, WINEDEBUG='-all', WINEARCH='win64',
+                WINEDLLOVERRIDES='mscoree,mshtml=', DISPLAY='')
+
+
+def make_wine_prefix(work):
+    """A fresh prefix made by wineboot; a copy of its system.reg, as it was
+    made, is returned."""
+    prefix = os.path.join(work, 'fresh-prefix')
+    log('making a fresh Wine prefix (wineboot)')
+    run([WINE64, 'wineboot', '--init'], env=wine_env(prefix), stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL)
+    run([WINESERVER, '-w'], env=wine_env(prefix))
+    registry = os.path.join(work, 'fresh-prefix-system.reg')
+    shutil.copy(os.path.join(prefix, 'system.reg'), registry)
+    shutil.rmtree(prefix, ignore_errors=True)
+    return registry
+
+
 def wine_case(work, exe, runs, count):
     prefix = os.path.join(work, 'wineprefix')
-    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG='-all', WINEARCH='win64',
-               WINEDLLOVERRIDES='mscoree,mshtml=', DISPLAY='')
+    env = wine_env(prefix)
     log('making a Wine prefix (wineboot)')
     run([WINE64, 'wineboot', '--init'], env=env, stdout=subprocess.DEVNULL,
         stderr=subprocess.DEVNULL)

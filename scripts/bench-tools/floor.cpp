@@ -6,21 +6,22 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <wx/app.h>
+#include <wx/file.h>
 #include <wx/utils.h>
 
 namespace
 {
 
-bool ReadWhole(const char* path, std::string& bytes)
+bool ReadWhole(const wxString& path, std::string& bytes)
 {
-    std::ifstream file(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad() && file.is_open();
+    wxFile file;
+    if ( !file.Open(path) )
+        return false;
+    bytes.resize(file.Length());
+    return file.Read(&bytes[0], bytes.size()) == ssize_t(bytes.size());
 }
 
 } // anonymous namespace
@@ -36,8 +37,7 @@ public:
         wxString registry;
         std::string bytes, paths, report;
         if ( argc != 3 || !wxGetEnv("ASIOPROBE_REGISTRY", &registry)
-             || !ReadWhole(registry.fn_str(), bytes)
-             || !ReadWhole(argv[1].fn_str(), paths) || !ReadWhole(argv[2].fn_str(), report) )
+             || !ReadWhole(registry, bytes) || !ReadWhole(argv[1], paths) || !ReadWhole(argv[2], report) )
             return 2;
         size_t found = 0;
         for ( size_t start = 0, end; (end = paths.find('\n', start)) != std::string::npos; start = end + 1 )
