@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/log.h>
@@ -552,6 +553,45 @@ TEST_F(RegistryFileOnDisk, ReadsAWinePrefixRegistry)
                                           "System\\CurrentControlSet\\Control\\Session Manager\\Environment", "Path");
     ASSERT_NE(nullptr, path);
     EXPECT_EQ(uint32_t(REG_EXPAND_SZ), path->GetType());
+}
+
+// As a shell hands it over, ASIOPROBE_REGISTRY=<(cat export.reg): a pipe,
+// read to its end with no size known up front, here well past what a pipe
+// holds and what the reader takes at first.
+TEST(RegistryFile, ReadsAPipeToItsEnd)
+{
+    std::string text = "Windows Registry Editor Version 5.00\r\n";
+    for ( int i = 0; i < 4000; ++i )
+        text += "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO\\Driver " + std::to_string(i)
+                + "]\r\n\"CLSID\"=\"{" + std::to_string(i) + "}\"\r\n";
+    const Bytes bytes = MakeUtf16File(WidenUtf8(text));
+    ASSERT_GT(bytes.size(), size_t(1) << 18);
+
+    int ends[2];
+    ASSERT_EQ(0, pipe(ends));
+    std::thread writer([&] {
+        for ( size_t done = 0; done < bytes.size(); )
+        {
+            const ssize_t wrote = write(ends[1], bytes.data() + done, bytes.size() - done);
+            if ( wrote <= 0 )
+                break;
+            done += size_t(wrote);
+        }
+        close(ends[1]);
+    });
+
+    LogCapture log;
+    RegistryTree tree;
+    const bool loaded = LoadRegistryFile("/dev/fd/" + std::to_string(ends[0]), tree);
+    writer.join();
+    close(ends[0]);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(4000u, tree.FindKey(RegistryTree::LocalMachine, "SOFTWARE\\ASIO")->GetSubkeyCount());
+    const RegistryValue* last = FindValue(tree, RegistryTree::LocalMachine,
+                                          "SOFTWARE\\ASIO\\Driver 3999", "CLSID");
+    ASSERT_NE(nullptr, last);
+    EXPECT_EQ(wxString("{3999}"), ReadTextData(last->GetData()));
 }
 
 } // anonymous namespace
