@@ -225,6 +225,16 @@ struct RegistryStore
         return p;
     }
 
+    // Takes the item out of the list that starts at `head`.
+    template <typename Item>
+    static void Unlink(Item*& head, Item* item, Item* Item::*next)
+    {
+        Item** link = &head;
+        while ( *link != item )
+            link = &((*link)->*next);
+        *link = item->*next;
+    }
+
     template <typename Item>
     static RegistryName NameOf(const Item* item) { return { item->m_nameText, item->m_nameLength }; }
 
@@ -368,10 +378,7 @@ void RegistryStore::RemoveSubkey(RegistryNode& parent, const Unit* name, size_t 
         return;
     // What lies below stays in the table, under a parent nothing finds.
     node->m_removed = true;
-    RegistryNode** link = &parent.m_firstChild;
-    while ( *link != node )
-        link = &(*link)->m_nextSibling;
-    *link = node->m_nextSibling;
+    Unlink(parent.m_firstChild, node, &RegistryNode::m_nextSibling);
     --parent.m_subkeyCount;
     parent.m_orderStale = true;
 }
@@ -414,10 +421,7 @@ void RegistryStore::RemoveValue(RegistryNode& key, const Unit* name, size_t leng
     if ( !value )
         return;
     value->m_removed = true;
-    RegistryValue** link = &key.m_values;
-    while ( *link != value )
-        link = &(*link)->m_next;
-    *link = value->m_next;
+    Unlink(key.m_values, value, &RegistryValue::m_next);
     --key.m_valueCount;
 }
 
