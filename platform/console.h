@@ -3,7 +3,9 @@
 #ifndef ASIOPROBE_PLATFORM_CONSOLE_H
 #define ASIOPROBE_PLATFORM_CONSOLE_H
 
+#include <algorithm>
 #include <cstddef>
+#include <cwchar>
 
 #include <wx/string.h>
 
@@ -31,6 +33,40 @@ void WriteConsoleBytes(const char* bytes, size_t size);
 
 void FlushConsoleOutput();
 
+// The line for a format whose every placeholder is a plain "%s" (or "%%")
+// and whose arguments are all wxStrings, made as wxString::Printf makes it
+// (an argument ends at its first NUL); false for any other format. Printf
+// goes through vswprintf, which for a listing costs more than all the rest.
+inline bool FormatStrings(const wchar_t* format, const wxString* const* args, size_t count,
+                          wxString& line)
+{
+    line.clear();
+    size_t next = 0;
+    for ( const wchar_t* p = format; *p; ++p )
+    {
+        if ( *p != '%' )
+        {
+            line += *p;
+            continue;
+        }
+        if ( p[1] == '%' )
+        {
+            line += '%';
+            ++p;
+            continue;
+        }
+        if ( p[1] != 's' || next == count || !args[next] )
+            return false;
+        const wxString& arg = *args[next++];
+        line.append(arg.wc_str(), std::min(arg.length(), wcslen(arg.wc_str())));
+        ++p;
+    }
+    return next == count;
+}
+
+inline const wxString* StringArgument(const wxString& arg) { return &arg; }
+template <typename T> const wxString* StringArgument(const T&) { return nullptr; }
+
 // The report's lines, formatted as wxString::Printf formats them. A format
 // without arguments is printed as it is, as wxPrintf prints it.
 template <typename... Args>
@@ -38,7 +74,9 @@ void ReportPrintf(const wxFormatString& format, const Args&... args)
 {
     // One string for every line: its buffer is reused.
     static wxString line;
-    line.Printf(format, args...);
+    const wxString* const strings[] = { StringArgument(args)... };
+    if ( !FormatStrings(static_cast<const wchar_t*>(format), strings, sizeof...(args), line) )
+        line.Printf(format, args...);
     WriteConsoleText(line);
 }
 

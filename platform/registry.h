@@ -69,7 +69,7 @@ private:
     // the parent was opened in.
     std::shared_ptr<const RegistryTree> m_parentTree;
     const RegistryNode* m_parentNode = nullptr;
-    wxString m_pathBelowParent;
+    size_t m_belowParent = 0;   // where in m_path the path below the parent starts
     // Neither the path nor a registry ever changes: a key is looked up
     // once in each registry, Exists() and Open() sharing the answer.
     mutable std::shared_ptr<const RegistryTree> m_lookupTree;

@@ -190,10 +190,12 @@ RegKey::RegKey(const RegKey& parent, const wxString& subkey)
     {
         m_parentTree = parent.m_tree;
         m_parentNode = parent.m_node;
-        if ( !parent.m_path.empty() && m_path.length() > parent.m_path.length() )
-            m_pathBelowParent = m_path.substr(parent.m_path.length() + 1);
-        else if ( parent.m_path.empty() )
-            m_pathBelowParent = m_path;
+        if ( parent.m_path.empty() )
+            m_belowParent = 0;
+        else if ( m_path.length() > parent.m_path.length() )
+            m_belowParent = parent.m_path.length() + 1;
+        else
+            m_belowParent = m_path.length();
     }
 }
 
@@ -204,7 +206,7 @@ const RegistryNode* RegKey::FindNode(std::shared_ptr<const RegistryTree>& tree) 
     {
         m_lookupTree = tree;
         m_lookupNode = m_parentNode && tree == m_parentTree
-            ? m_parentNode->FindPath(m_pathBelowParent)
+            ? m_parentNode->FindPath(m_path, m_belowParent)
             : tree->FindKey(GetTreeRoot(m_root), m_path);
     }
     return m_lookupNode;

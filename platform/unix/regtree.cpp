@@ -206,6 +206,8 @@ struct RegistryStore
     RegistryText text;
     // The subkeys of each key enumerated, in Windows' order.
     std::unordered_map<const RegistryNode*, std::vector<const RegistryNode*>> orders;
+    const RegistryNode* lastOrdered = nullptr;
+    const std::vector<const RegistryNode*>* lastOrder = nullptr;
     RegistryNode* machine = nullptr;
     RegistryNode* user = nullptr;
 
@@ -526,7 +528,13 @@ const RegistryNode* RegistryNode::GetSubkey(size_t index) const
                   { return IsBefore(RegistryStore::NameOf(a), RegistryStore::NameOf(b)); });
         m_orderStale = false;
     }
-    return m_store->orders[this][index];
+    // Enumerations go index by index through one key.
+    if ( m_store->lastOrdered != this )
+    {
+        m_store->lastOrdered = this;
+        m_store->lastOrder = &m_store->orders[this];
+    }
+    return (*m_store->lastOrder)[index];
 }
 
 // Lookups convert their names into one buffer, kept from call to call.
@@ -539,16 +547,15 @@ const RegistryNode* RegistryNode::FindSubkey(const wxString& name) const
     return m_store->Find<RegistryNode>(this, units.data(), units.size());
 }
 
-const RegistryNode* RegistryNode::FindPath(const wxString& path) const
+const RegistryNode* RegistryNode::FindPath(const wxString& path, size_t start) const
 {
-    if ( path.empty() )
+    if ( start >= path.length() )
         return this;
     if ( !m_store )
         return nullptr;
 
     static std::u16string units;
     const RegistryNode* node = this;
-    size_t start = 0;
     for ( ;; )
     {
         size_t end = path.find('\\', start);

@@ -105,9 +105,10 @@ public:
     size_t GetSubkeyCount() const { return m_subkeyCount; }
     const RegistryNode* GetSubkey(size_t index) const;
     const RegistryNode* FindSubkey(const wxString& name) const;
-    // The key at a backslash-separated path below this one ("" is this one);
-    // null when there is none. An empty name on the path names no key.
-    const RegistryNode* FindPath(const wxString& path) const;
+    // The key at a backslash-separated path below this one, from `start`
+    // on ("" is this one); null when there is none. An empty name on the
+    // path names no key.
+    const RegistryNode* FindPath(const wxString& path, size_t start = 0) const;
     const RegistryValue* FindValue(const wxString& name) const;
     size_t GetValueCount() const { return m_valueCount; }
 
