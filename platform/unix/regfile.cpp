@@ -1,10 +1,11 @@
 // The reader for the two file formats that hold a registry: the registry
 // editor's exports ("Windows Registry Editor Version 5.00", "REGEDIT4") and
-// Wine's own files ("WINE REGISTRY Version 2"). A file is read whole as
-// UTF-16 (an export as regedit writes it already is), then parsed line by
-// line into a fresh tree that replaces the caller's only when every line
-// was good. Names and data are unescaped in place, never longer than their
-// text in the file, and the tree keeps the text they point into.
+// Wine's own files ("WINE REGISTRY Version 2"). A file is read whole and
+// parsed line by line into a fresh tree that replaces the caller's only when
+// every line was good: in UTF-16 as it is (as regedit writes its exports),
+// as its bytes when they are ASCII (as Wine writes its files), otherwise
+// decoded to UTF-16 first. Names and data are unescaped in place, never
+// longer than their text in the file, and the tree keeps the text.
 #include "platform/unix/regtree.h"
 
 #include <algorithm>

@@ -110,7 +110,6 @@ public:
     // path names no key.
     const RegistryNode* FindPath(const wxString& path, size_t start = 0) const;
     const RegistryValue* FindValue(const wxString& name) const;
-    size_t GetValueCount() const { return m_valueCount; }
 
     // For building a tree by hand; names are copied.
     RegistryNode& AddSubkey(const wxString& name);
