@@ -96,6 +96,21 @@ bool StartsWith(const Unit* p, const Unit* end, const char* prefix)
     return true;
 }
 
+// The first `c` at or after p, or end; bytes are searched with memchr.
+template <typename Pointer>
+Pointer FindUnit(Pointer p, Pointer end, char c)
+{
+    if constexpr ( sizeof(*p) == 1 )
+    {
+        const Pointer found = static_cast<Pointer>(std::memchr(p, c, end - p));
+        return found ? found : end;
+    }
+    else
+    {
+        return std::find(p, end, char16_t(c));
+    }
+}
+
 enum FileFormat { Regedit4, Regedit5, WineRegistry };
 
 // Hives we have no use for are read, but not kept.
@@ -142,7 +157,7 @@ class Parser
 {
 public:
     Parser(Unit* text, size_t size, FileFormat format, RegistryTree& tree)
-        : m_text(text), m_end(text + size), m_firstNul(std::find(text, m_end, Unit(0))),
+        : m_text(text), m_end(text + size), m_firstNul(FindUnit(text, m_end, '\0')),
           m_format(format), m_tree(tree)
     {
     }
@@ -212,17 +227,7 @@ bool Parser<Unit>::NextLine()
         return false;
     ++m_lineNumber;
     Unit* const line = m_next;
-    Unit* p;
-    if constexpr ( sizeof(Unit) == 1 )
-    {
-        p = static_cast<Unit*>(std::memchr(line, '\n', m_end - line));
-        if ( !p )
-            p = m_end;
-    }
-    else
-    {
-        p = std::find(line, m_end, Unit('\n'));
-    }
+    Unit* const p = FindUnit(line, m_end, '\n');
     if ( m_firstNul < p )
         return Fail(_("NUL character"));
     if ( size_t(p - line) > maxLineLength )
@@ -339,39 +344,45 @@ template <typename Unit>
 bool Parser<Unit>::ReadQuoted(Unit*& p, char16_t close, Run& out, const char* unterminated)
 {
     Unit* const start = p;
+    Unit* const end = m_lineEnd;
+    Unit* q = p;
     Unit* w = p;
-    while ( p != m_lineEnd )
+    while ( q != end )
     {
-        const Unit c = *p++;
-        if ( c == Unit(close) )
+        // A run without escapes moves only once there was one before it.
+        Unit* const run = q;
+        while ( q != end && *q != Unit(close) && *q != '\\' )
+            ++q;
+        if ( w != run )
+            std::memmove(w, run, (q - run) * sizeof(Unit));
+        w += q - run;
+        if ( q == end )
+            break;
+        if ( *q++ == Unit(close) )
         {
             *w = 0;
             out.text = start;
             out.length = size_t(w - start);
+            p = q;
             return true;
         }
-        if ( c != '\\' )
-        {
-            *w++ = c;
-            continue;
-        }
-        if ( p == m_lineEnd )
+        if ( q == end )
             break;
         if ( m_format == WineRegistry )
         {
-            const Unit* q = p;
+            const Unit* escape = q;
             char16_t unit;
-            if ( !ReadWineEscape(q, static_cast<const Unit*>(m_lineEnd), unit) )
+            if ( !ReadWineEscape(escape, static_cast<const Unit*>(end), unit) )
                 return Fail(_("bad escape sequence"));
             // Bytes are parsed only where every escape stays ASCII.
             if ( sizeof(Unit) == 1 && unit >= 0x80 )
                 return Fail(_("bad escape sequence"));
-            p += q - p;
+            q += escape - q;
             *w++ = Unit(unit);
         }
-        else if ( *p == '\\' || *p == '"' )
+        else if ( *q == '\\' || *q == '"' )
         {
-            *w++ = *p++;
+            *w++ = *q++;
         }
         else
         {
@@ -441,7 +452,7 @@ bool Parser<Unit>::ParseKeyLine(Unit* p)
     int root = m_wineRoot;
     if ( m_format != WineRegistry )
     {
-        const Unit* separator = std::find(start, end, Unit('\\'));
+        const Unit* separator = FindUnit(start, end, '\\');
         root = FindExportRoot(start, separator - start);
         if ( root == unknownRoot )
             return Fail(_("unknown root key"));
@@ -452,7 +463,7 @@ bool Parser<Unit>::ParseKeyLine(Unit* p)
     const size_t baseDepth = root == RegistryTree::ClassesRoot ? 2 : 0;
     while ( start <= end )
     {
-        const Unit* stop = std::find(start, end, Unit('\\'));
+        const Unit* stop = FindUnit(start, end, '\\');
         if ( stop == start )
             return Fail(_("empty key name"));
         if ( size_t(stop - start) > maxKeyNameLength )
@@ -699,7 +710,7 @@ bool FindHeader(Unit* text, Unit* end, FileFormat& format, Unit*& next, int& lin
     lineNumber = 0;
     while ( start < end )
     {
-        Unit* stop = std::find(start, end, Unit('\n'));
+        Unit* stop = FindUnit(start, end, '\n');
         ++lineNumber;
         next = stop + 1;
 

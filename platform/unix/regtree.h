@@ -145,6 +145,8 @@ public:
 
     RegistryTree();
     ~RegistryTree();
+    // Keys stay where they are; a tree moved from is only assigned to or
+    // destroyed.
     RegistryTree(RegistryTree&&) noexcept;
     RegistryTree& operator=(RegistryTree&&) noexcept;
 

@@ -98,8 +98,8 @@ def report(l1, l3, prefix, wine, wine_note, runs, elapsed, machine):
     out.append('')
 
     out.append('## A fresh Wine prefix: `asioprobe -l 1` on its system.reg\n')
-    out.append('`tests/fixtures/wine-prefix-system.reg`, as `wineboot` makes it (%.1f MB, no ASIO '
-               'key). Lower bound: the bare program reading the file whole.\n' % (prefix['size'] / 2 ** 20))
+    out.append('The system.reg of a prefix that `wineboot` made in the run (%.1f MB, no ASIO key). '
+               'Lower bound: the bare program reading the file whole.\n' % (prefix['size'] / 2 ** 20))
     out.append(table(['bare (ms)', 'bare + read (ms)', 'asioprobe -l 1 (ms)', '÷ bare + read',
                       'bare (MB)', 'asioprobe (MB)'],
                      [[timed(prefix['bare']), timed(prefix['read']), timed(prefix['probe']),
