@@ -33,6 +33,9 @@ void WriteConsoleBytes(const char* bytes, size_t size);
 
 void FlushConsoleOutput();
 
+// Whether a write to standard output (or pushing it out) has failed.
+bool ConsoleOutputFailed();
+
 // The line for a format whose every placeholder is a plain "%s" (or "%%")
 // and whose arguments are all wxStrings, made as wxString::Printf makes it
 // (an argument ends at its first NUL); false for any other format. Printf

@@ -11,6 +11,13 @@
 #include <cstdio>
 #include <string>
 
+namespace
+{
+
+bool outputFailed = false;
+
+} // anonymous namespace
+
 namespace platform
 {
 
@@ -89,12 +96,19 @@ void WriteConsoleText(const wxString& text)
 
 void WriteConsoleBytes(const char* bytes, size_t size)
 {
-    fwrite(bytes, 1, size, stdout);
+    if ( fwrite(bytes, 1, size, stdout) != size )
+        outputFailed = true;
 }
 
 void FlushConsoleOutput()
 {
-    fflush(stdout);
+    if ( fflush(stdout) != 0 )
+        outputFailed = true;
+}
+
+bool ConsoleOutputFailed()
+{
+    return outputFailed || ferror(stdout);
 }
 
 } // namespace platform

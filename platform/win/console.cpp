@@ -26,6 +26,8 @@
 namespace
 {
 
+bool outputFailed = false;
+
 bool IsConsole(FILE* stream)
 {
     DWORD mode;
@@ -79,19 +81,26 @@ void PrepareConsoleOutput()
 
 void WriteConsoleText(const wxString& text)
 {
-    fputws(text.wc_str(), stdout);
+    if ( fputws(text.wc_str(), stdout) < 0 )
+        outputFailed = true;
 }
 
 // A stream in UTF-8 text mode takes wide text only: the bytes, UTF-8, are
 // made wide again and written back as the same UTF-8.
 void WriteConsoleBytes(const char* bytes, size_t size)
 {
-    fputws(wxString::FromUTF8(bytes, size).wc_str(), stdout);
+    WriteConsoleText(wxString::FromUTF8(bytes, size));
 }
 
 void FlushConsoleOutput()
 {
-    fflush(stdout);
+    if ( fflush(stdout) != 0 )
+        outputFailed = true;
+}
+
+bool ConsoleOutputFailed()
+{
+    return outputFailed || ferror(stdout);
 }
 
 } // namespace platform
