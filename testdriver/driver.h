@@ -28,7 +28,10 @@ public:
 
     // The interface pointer the host holds, and the driver behind one.
     void* Interface() { return &m_object; }
-    static TestDriver& FromInterface(void* object) { return *static_cast<Object*>(object)->driver; }
+    static TestDriver& FromInterface(void* object)
+    {
+        return *static_cast<Object*>(object)->driver;
+    }
 
     HRESULT QueryInterface(REFIID iid, void** out);
     ULONG AddRef();
