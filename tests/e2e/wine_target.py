@@ -3,12 +3,13 @@
 The prefix (a 64-bit one, with the 32-bit side of WoW64) is made with
 wineboot once; each case then gets its fixture imported with `reg import`
 into the registry view that the build under test reads (with the 32-bit
-reg.exe for the 32-bit view), after the keys the previous case added are deleted. A case
-may fill the other view as well (other_view_text). Case directories live below the
-prefix's drive C: (C:\\asioprobe-tests\\...), the test driver DLL is copied
-into each and finds its scripts beside itself. The binary runs with its
-standard output redirected to a file, or, for a console case, on a console
-of its own that Wine draws on a pseudo-terminal.
+reg.exe for the 32-bit view), after the keys the previous case added are
+deleted. A case may fill the other view as well (other_view_text). Case
+directories live below the prefix's drive C: (C:\\asioprobe-tests\\...),
+the test driver DLL is copied into each and finds its scripts beside
+itself. The binary runs, with the loader of its bitness, with its standard
+output redirected to a file, or, for a console case, on a console of its
+own that Wine draws on a pseudo-terminal.
 """
 
 import os
