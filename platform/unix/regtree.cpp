@@ -240,8 +240,21 @@ struct RegistryStore
     template <typename Item>
     static RegistryName NameOf(const Item* item) { return { item->m_nameText, item->m_nameLength }; }
 
-    // A key of a few values has them looked for in its list.
-    static const int valuesInList = 8;
+    // A key of a few subkeys or values has them looked for in its lists.
+    static const int itemsInList = 8;
+
+    template <typename Unit>
+    RegistryNode* FindSubkey(const RegistryNode* parent, const Unit* name, size_t length) const
+    {
+        if ( parent->m_subkeysIndexed )
+            return Find<RegistryNode>(parent, name, length);
+        for ( RegistryNode* node = parent->m_firstChild; node; node = node->m_nextSibling )
+        {
+            if ( IsSameName(NameOf(node), name, length) )
+                return node;
+        }
+        return nullptr;
+    }
 
     template <typename Unit>
     RegistryValue* FindValue(const RegistryNode* key, const Unit* name, size_t length) const
@@ -278,7 +291,7 @@ struct RegistryStore
 
     void Insert(uintptr_t item, uint32_t hash)
     {
-        if ( 2 * (used + 1) > slots.size() )
+        if ( 3 * (used + 1) > 2 * slots.size() )
         {
             std::vector<Slot> old(2 * slots.size());
             old.swap(slots);
@@ -361,21 +374,30 @@ void RegistryTree::KeepText(RegistryText text)
 template <typename Unit>
 RegistryNode* RegistryStore::AddSubkey(RegistryNode& parent, const Unit* name, size_t length)
 {
-    if ( RegistryNode* found = Find<RegistryNode>(&parent, name, length) )
+    if ( RegistryNode* found = FindSubkey(&parent, name, length) )
         return found;
     RegistryNode* node = NewNode(&parent, Keep(name, length));
     node->m_nextSibling = parent.m_firstChild;
     parent.m_firstChild = node;
     ++parent.m_subkeyCount;
     parent.m_orderStale = true;
-    Insert(reinterpret_cast<uintptr_t>(node), HashName(&parent, false, name, length));
+    if ( parent.m_subkeysIndexed )
+    {
+        Insert(reinterpret_cast<uintptr_t>(node), HashName(&parent, false, name, length));
+    }
+    else if ( parent.m_subkeyCount > itemsInList )
+    {
+        parent.m_subkeysIndexed = true;
+        for ( RegistryNode* n = parent.m_firstChild; n; n = n->m_nextSibling )
+            Insert(reinterpret_cast<uintptr_t>(n), HashName(&parent, false, n->m_nameText, n->m_nameLength));
+    }
     return node;
 }
 
 template <typename Unit>
 void RegistryStore::RemoveSubkey(RegistryNode& parent, const Unit* name, size_t length)
 {
-    RegistryNode* node = Find<RegistryNode>(&parent, name, length);
+    RegistryNode* node = FindSubkey(&parent, name, length);
     if ( !node )
         return;
     // What lies below stays in the table, under a parent nothing finds.
@@ -404,7 +426,7 @@ void RegistryStore::SetValue(RegistryNode& key, const Unit* name, size_t length,
         {
             Insert(reinterpret_cast<uintptr_t>(value) | 1, HashName(&key, true, name, length));
         }
-        else if ( key.m_valueCount > valuesInList )
+        else if ( key.m_valueCount > itemsInList )
         {
             key.m_valuesIndexed = true;
             for ( RegistryValue* v = key.m_values; v; v = v->m_next )
@@ -436,7 +458,7 @@ RegistryNode* RegistryTree::AddSubkey(RegistryNode& parent, const Unit* name, si
 template <typename Unit>
 RegistryNode* RegistryTree::FindSubkey(RegistryNode& parent, const Unit* name, size_t length)
 {
-    return m_store->Find<RegistryNode>(&parent, name, length);
+    return m_store->FindSubkey(&parent, name, length);
 }
 
 template <typename Unit>
@@ -495,8 +517,8 @@ const RegistryNode* RegistryTree::FindKey(Root root, const wxString& path) const
     const RegistryNode* node = root == CurrentUser ? m_store->user : m_store->machine;
     if ( root == ClassesRoot )
     {
-        node = m_store->Find<RegistryNode>(node, u"SOFTWARE", 8);
-        node = node ? m_store->Find<RegistryNode>(node, u"CLASSES", 7) : nullptr;
+        node = m_store->FindSubkey(node, u"SOFTWARE", 8);
+        node = node ? m_store->FindSubkey(node, u"CLASSES", 7) : nullptr;
         // The root itself always opens, as on Windows.
         if ( !node )
             return path.empty() ? &GetEmptyNode() : nullptr;
@@ -544,7 +566,7 @@ const RegistryNode* RegistryNode::FindSubkey(const wxString& name) const
         return nullptr;
     static std::u16string units;
     ToUtf16(name, 0, name.length(), units);
-    return m_store->Find<RegistryNode>(this, units.data(), units.size());
+    return m_store->FindSubkey(this, units.data(), units.size());
 }
 
 const RegistryNode* RegistryNode::FindPath(const wxString& path, size_t start) const
@@ -564,7 +586,7 @@ const RegistryNode* RegistryNode::FindPath(const wxString& path, size_t start) c
         if ( end == start )
             return nullptr;
         ToUtf16(path, start, end, units);
-        node = m_store->Find<RegistryNode>(node, units.data(), units.size());
+        node = m_store->FindSubkey(node, units.data(), units.size());
         if ( !node || end == path.length() )
             return node;
         start = end + 1;

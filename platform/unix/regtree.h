@@ -132,8 +132,9 @@ private:
     // Subkeys are sorted on the first enumeration after a change (the
     // store keeps the order): most keys are only ever looked up.
     mutable bool m_orderStale = true;
-    // A key of many values has them in the hash table; of a few, in its
-    // list alone.
+    // A key of many subkeys or values has them in the hash table; of a few,
+    // in its lists alone.
+    bool m_subkeysIndexed = false;
     bool m_valuesIndexed = false;
 };
 
