@@ -80,6 +80,7 @@ void ToUtf16(const wxString& text, size_t start, size_t end, std::u16string& out
     }
 }
 
+// A key of no tree.
 const RegistryNode& GetEmptyNode()
 {
     static const RegistryNode empty;
@@ -240,13 +241,14 @@ struct RegistryStore
     template <typename Item>
     static RegistryName NameOf(const Item* item) { return { item->m_nameText, item->m_nameLength }; }
 
-    // A key of a few subkeys or values has them looked for in its lists.
-    static const int itemsInList = 8;
+    // A key of many subkeys or values has them in the hash table too; of a
+    // few, in its lists alone, where they are looked for.
+    static const uint32_t itemsInList = 8;
 
     template <typename Unit>
     RegistryNode* FindSubkey(const RegistryNode* parent, const Unit* name, size_t length) const
     {
-        if ( parent->m_subkeysIndexed )
+        if ( parent->m_subkeyCount > itemsInList )
             return Find<RegistryNode>(parent, name, length);
         for ( RegistryNode* node = parent->m_firstChild; node; node = node->m_nextSibling )
         {
@@ -259,7 +261,7 @@ struct RegistryStore
     template <typename Unit>
     RegistryValue* FindValue(const RegistryNode* key, const Unit* name, size_t length) const
     {
-        if ( key->m_valuesIndexed )
+        if ( key->m_valueCount > itemsInList )
             return Find<RegistryValue>(key, name, length);
         for ( RegistryValue* value = key->m_values; value; value = value->m_next )
         {
@@ -313,8 +315,11 @@ struct RegistryStore
     RegistryNode* NewNode(RegistryNode* parent, RegistryName name)
     {
         RegistryNode* node = new (Allocate(sizeof(RegistryNode))) RegistryNode;
-        node->m_store = this;
-        node->m_parent = parent;
+        node->m_isRoot = !parent;
+        if ( parent )
+            node->m_parent = parent;
+        else
+            node->m_rootStore = this;
         node->m_nameText = name.text;
         node->m_nameLength = name.length;
         return node;
@@ -381,13 +386,14 @@ RegistryNode* RegistryStore::AddSubkey(RegistryNode& parent, const Unit* name, s
     parent.m_firstChild = node;
     ++parent.m_subkeyCount;
     parent.m_orderStale = true;
-    if ( parent.m_subkeysIndexed )
+    // A key that has come to many indexes them all (again, after removals
+    // took it down to a few: a key twice in the table is found all the same).
+    if ( parent.m_subkeyCount > itemsInList + 1 )
     {
         Insert(reinterpret_cast<uintptr_t>(node), HashName(&parent, false, name, length));
     }
-    else if ( parent.m_subkeyCount > itemsInList )
+    else if ( parent.m_subkeyCount == itemsInList + 1 )
     {
-        parent.m_subkeysIndexed = true;
         for ( RegistryNode* n = parent.m_firstChild; n; n = n->m_nextSibling )
             Insert(reinterpret_cast<uintptr_t>(n), HashName(&parent, false, n->m_nameText, n->m_nameLength));
     }
@@ -422,13 +428,12 @@ void RegistryStore::SetValue(RegistryNode& key, const Unit* name, size_t length,
         value->m_next = key.m_values;
         key.m_values = value;
         ++key.m_valueCount;
-        if ( key.m_valuesIndexed )
+        if ( key.m_valueCount > itemsInList + 1 )
         {
             Insert(reinterpret_cast<uintptr_t>(value) | 1, HashName(&key, true, name, length));
         }
-        else if ( key.m_valueCount > itemsInList )
+        else if ( key.m_valueCount == itemsInList + 1 )
         {
-            key.m_valuesIndexed = true;
             for ( RegistryValue* v = key.m_values; v; v = v->m_next )
                 Insert(reinterpret_cast<uintptr_t>(v) | 1, HashName(&key, true, v->m_nameText, v->m_nameLength));
         }
@@ -536,13 +541,22 @@ bool RegistryTree::IsEmpty() const
 // RegistryNode
 // ----------------------------------------------------------------------------
 
+RegistryStore* RegistryNode::GetStore() const
+{
+    const RegistryNode* node = this;
+    while ( !node->m_isRoot && node->m_parent )
+        node = node->m_parent;
+    return node->m_isRoot ? node->m_rootStore : nullptr;
+}
+
 const RegistryNode* RegistryNode::GetSubkey(size_t index) const
 {
     if ( index >= m_subkeyCount )
         return nullptr;
+    RegistryStore* const store = GetStore();
     if ( m_orderStale )
     {
-        std::vector<const RegistryNode*>& order = m_store->orders[this];
+        std::vector<const RegistryNode*>& order = store->orders[this];
         order.clear();
         for ( const RegistryNode* child = m_firstChild; child; child = child->m_nextSibling )
             order.push_back(child);
@@ -551,29 +565,31 @@ const RegistryNode* RegistryNode::GetSubkey(size_t index) const
         m_orderStale = false;
     }
     // Enumerations go index by index through one key.
-    if ( m_store->lastOrdered != this )
+    if ( store->lastOrdered != this )
     {
-        m_store->lastOrdered = this;
-        m_store->lastOrder = &m_store->orders[this];
+        store->lastOrdered = this;
+        store->lastOrder = &store->orders[this];
     }
-    return (*m_store->lastOrder)[index];
+    return (*store->lastOrder)[index];
 }
 
 // Lookups convert their names into one buffer, kept from call to call.
 const RegistryNode* RegistryNode::FindSubkey(const wxString& name) const
 {
-    if ( !m_store )
+    RegistryStore* const store = GetStore();
+    if ( !store )
         return nullptr;
     static std::u16string units;
     ToUtf16(name, 0, name.length(), units);
-    return m_store->FindSubkey(this, units.data(), units.size());
+    return store->FindSubkey(this, units.data(), units.size());
 }
 
 const RegistryNode* RegistryNode::FindPath(const wxString& path, size_t start) const
 {
     if ( start >= path.length() )
         return this;
-    if ( !m_store )
+    RegistryStore* const store = GetStore();
+    if ( !store )
         return nullptr;
 
     static std::u16string units;
@@ -586,7 +602,7 @@ const RegistryNode* RegistryNode::FindPath(const wxString& path, size_t start) c
         if ( end == start )
             return nullptr;
         ToUtf16(path, start, end, units);
-        node = m_store->FindSubkey(node, units.data(), units.size());
+        node = store->FindSubkey(node, units.data(), units.size());
         if ( !node || end == path.length() )
             return node;
         start = end + 1;
@@ -595,23 +611,26 @@ const RegistryNode* RegistryNode::FindPath(const wxString& path, size_t start) c
 
 const RegistryValue* RegistryNode::FindValue(const wxString& name) const
 {
-    if ( !m_store )
+    RegistryStore* const store = GetStore();
+    if ( !store )
         return nullptr;
     static std::u16string units;
     ToUtf16(name, 0, name.length(), units);
-    return m_store->FindValue(this, units.data(), units.size());
+    return store->FindValue(this, units.data(), units.size());
 }
 
 RegistryNode& RegistryNode::AddSubkey(const wxString& name)
 {
-    const RegistryName copy = m_store->CopyName(name);
-    return *m_store->AddSubkey(*this, copy.text, copy.length);
+    RegistryStore* const store = GetStore();
+    const RegistryName copy = store->CopyName(name);
+    return *store->AddSubkey(*this, copy.text, copy.length);
 }
 
 void RegistryNode::SetValue(const wxString& name, uint32_t type, const std::vector<unsigned char>& data)
 {
-    unsigned char* copy = static_cast<unsigned char*>(m_store->Allocate(data.size()));
+    RegistryStore* const store = GetStore();
+    unsigned char* copy = static_cast<unsigned char*>(store->Allocate(data.size()));
     std::copy(data.begin(), data.end(), copy);
-    const RegistryName nameCopy = m_store->CopyName(name);
-    m_store->SetValue(*this, nameCopy.text, nameCopy.length, type, { copy, data.size() });
+    const RegistryName nameCopy = store->CopyName(name);
+    store->SetValue(*this, nameCopy.text, nameCopy.length, type, { copy, data.size() });
 }

@@ -119,8 +119,14 @@ public:
 private:
     friend class RegistryTree;
     friend struct RegistryStore;
-    RegistryStore* m_store = nullptr;
-    RegistryNode* m_parent = nullptr;
+    // The store that holds the tree, found at its root.
+    RegistryStore* GetStore() const;
+
+    union
+    {
+        RegistryNode* m_parent = nullptr;
+        RegistryStore* m_rootStore;   // of a root, which has no parent
+    };
     RegistryNode* m_firstChild = nullptr;   // last added first
     RegistryNode* m_nextSibling = nullptr;
     RegistryValue* m_values = nullptr;
@@ -129,13 +135,10 @@ private:
     uint32_t m_subkeyCount = 0;
     uint32_t m_valueCount = 0;
     bool m_removed = false;
+    bool m_isRoot = false;
     // Subkeys are sorted on the first enumeration after a change (the
     // store keeps the order): most keys are only ever looked up.
     mutable bool m_orderStale = true;
-    // A key of many subkeys or values has them in the hash table; of a few,
-    // in its lists alone.
-    bool m_subkeysIndexed = false;
-    bool m_valuesIndexed = false;
 };
 
 class RegistryTree
