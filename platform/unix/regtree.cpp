@@ -83,7 +83,7 @@ void ToUtf16(const wxString& text, size_t start, size_t end, std::u16string& out
 // A key of no tree.
 const RegistryNode& GetEmptyNode()
 {
-    static const RegistryNode empty;
+    static const RegistryNode empty{};
     return empty;
 }
 
