@@ -635,7 +635,8 @@ bool Parser<Unit>::ParseData(Unit* p, uint32_t& type, RegistryData& data)
             const std::vector<unsigned char> bytes(data.begin(), data.end());
             Text units(bytes.size());
             const size_t length = DecodeNarrowText(bytes.data(), bytes.size(), units.data());
-            std::memcpy(out, units.data(), 2 * length);
+            if ( length > 0 )
+                std::memcpy(out, units.data(), 2 * length);
             data = { out, 2 * length };
         }
         return true;

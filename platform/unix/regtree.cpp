@@ -163,7 +163,7 @@ wxString ReadTextData(RegistryData data)
         large.resize(length);
         text = &large[0];
     }
-    std::memcpy(text, data.bytes, 2 * length);
+    std::copy(data.bytes, data.bytes + 2 * length, reinterpret_cast<unsigned char*>(text));
     return MakeString(text, length);
 }
 

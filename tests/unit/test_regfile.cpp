@@ -179,6 +179,7 @@ TEST(RegistryFile, StoresValueDataAsWindowsDoes)
         { regedit4, "\"v\"=hex(2):25,41,25,e9,80,00", REG_EXPAND_SZ, MakeTextData(u"%A%\u00E9\u20AC") },
         { regedit4, "\"v\"=hex(2):c3,a9,00", REG_EXPAND_SZ, MakeTextData(u"\u00E9") },
         { regedit4, "\"v\"=hex(7):61,00,62,00,00", REG_MULTI_SZ, MakeTextData(std::u16string(u"a\0b\0", 4)) },
+        { regedit4, "\"v\"=hex(2):", REG_EXPAND_SZ, {} },
         { regedit4, "\"v\"=hex:e9", REG_BINARY, { 0xE9 } },
         { wine, "\"v\"=str(2):\"%SystemRoot%\\\\x.dll\"", REG_EXPAND_SZ, MakeTextData(u"%SystemRoot%\\x.dll") },
         { wine, "\"v\"=str(7):\"a\\0b\\0\"", REG_MULTI_SZ, MakeTextData(std::u16string(u"a\0b\0", 4)) },
