@@ -22,17 +22,26 @@ namespace platform
 // Makes the report's wide output come out in the user's character set.
 void PrepareConsoleOutput();
 
+// True once a write to standard output has failed (a full disk, a closed
+// pipe or descriptor). The failure is logged once, where it happens, and
+// nothing more is written after it.
+bool ConsoleOutputFailed();
+
 // The report's lines, formatted as wxPrintf formats them and written to
 // standard output in the user's character set; buffered, so that what must
 // be out before a driver runs is pushed out by FlushConsoleOutput.
 #ifdef _WIN32
+// Logs the failure the first time; the report writes nothing after it.
+void NoteConsoleOutputFailure();
+
 template <typename... Args>
 void ReportPrintf(const wxFormatString& format, const Args&... args)
 {
-    wxPrintf(format, args...);
+    if ( !ConsoleOutputFailed() && wxPrintf(format, args...) < 0 )
+        NoteConsoleOutputFailure();
 }
 
-inline void FlushConsoleOutput() { fflush(stdout); }
+void FlushConsoleOutput();
 #else
 // glibc 2.36 writes a wide stream out in 16-byte system calls (see
 // console.cpp), so here the text is formatted wide and converted by us.

@@ -18,8 +18,11 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <cerrno>
 #include <cstdio>
+#include <cwchar>
 
+#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/msgout.h>
 
@@ -64,10 +67,33 @@ protected:
     virtual void DoLogText(const wxString& text) wxOVERRIDE { WriteError(text); }
 };
 
+bool outputFailed = false;
+
 } // anonymous namespace
 
 namespace platform
 {
+
+bool ConsoleOutputFailed()
+{
+    return outputFailed;
+}
+
+void NoteConsoleOutputFailure()
+{
+    if ( outputFailed )
+        return;
+    outputFailed = true;
+    // The C library's words: a failed write may have set no Win32 error.
+    const int error = errno;
+    wxLogError(wxGetTranslation("Fail to write to standard output (%s)."), wxString(_wcserror(error)));
+}
+
+void FlushConsoleOutput()
+{
+    if ( !outputFailed && fflush(stdout) != 0 )
+        NoteConsoleOutputFailure();
+}
 
 void PrepareConsoleOutput()
 {

@@ -34,10 +34,12 @@ class Difference:
 
 WINDOWS_USAGE = (
     'Displays some informations about installed ASIO drivers.\n'
-    'Usage: asioprobe [/h] [--verbose] [/l <num>]\n'
+    'Usage: asioprobe [/h] [--verbose] [/l <num>] [--isolate] [--timeout <num>]\n'
     '  /h, --help       \tshow this help message\n'
     '  --verbose        \tgenerate verbose log messages\n'
     '  /l, --level=<num>\tdumping level, possible values: 0,1 (default),2,3\n'
+    '  --isolate        \tquestion each driver in a process of its own\n'
+    '  --timeout=<num>  \tseconds a driver may take, 30 by default (implies --isolate)\n'
 )
 
 DIFFERENCES = [

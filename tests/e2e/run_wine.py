@@ -11,6 +11,7 @@ import signal
 import sys
 
 import cases_detail
+import cases_isolation
 import cases_listing
 import cases_windows
 import harness
@@ -26,9 +27,9 @@ def main():
                         help='seconds allowed for one run')
     options = parser.parse_args()
 
-    shared = [case for case in cases_listing.CASES + cases_detail.CASES
+    shared = [case for case in cases_listing.CASES + cases_detail.CASES + cases_isolation.CASES
               if WineTarget.name in case.platforms]
-    cases = cases_windows.for_windows(shared + cases_windows.CASES)
+    cases = harness.with_isolate_column(cases_windows.for_windows(shared + cases_windows.CASES))
 
     target = WineTarget(options.asioprobe, options.testdriver, options.timeout)
     # Stopped from outside (a CI time-out), the run still takes its wineserver
