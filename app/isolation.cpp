@@ -40,7 +40,7 @@ void Isolation::AddOptions(wxCmdLineParser& parser) const
     parser.AddSwitch(wxEmptyString, wxGetTranslation("isolate"),
                      wxGetTranslation("question each driver in a process of its own"));
     parser.AddOption(wxEmptyString, wxGetTranslation("timeout"),
-                     wxGetTranslation("seconds a driver may take, 30 by default (implies --isolate)"),
+                     wxGetTranslation("seconds per driver, default 30; implies --isolate"),
                      wxCMD_LINE_VAL_NUMBER);
     // The child's side: which driver (its place in the list) and the channel.
     parser.AddOption(wxEmptyString, "question", wxEmptyString, wxCMD_LINE_VAL_STRING,

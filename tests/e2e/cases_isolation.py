@@ -161,7 +161,9 @@ CASES = [
     # debugger's dump on standard error.
     Case('driver crashes in init, Windows', ['-l', '2'], registry_text=THREE, stdout=UP_TO_B,
          stderr='@T Error: Driver "B second" crashed in init (exception 0xc0000005).\n',
-         status=0xC0000005,
+         # Its status is the exception code, of which Wine passes the low
+         # byte to Linux.
+         status=0xC0000005 & 0xFF,
          scripts={SAMPLE: SAMPLE_SCRIPT, SECOND: script('init crash'), THIRD: SAMPLE_SCRIPT},
          platforms=('windows',), not_isolated=IN_ISOLATION_TABLE),
 

@@ -11,7 +11,7 @@ USAGE = (
     '  --verbose        \tgenerate verbose log messages\n'
     '  -l, --level=<num>\tdumping level, possible values: 0,1 (default),2,3\n'
     '  --isolate        \tquestion each driver in a process of its own\n'
-    '  --timeout=<num>  \tseconds a driver may take, 30 by default (implies --isolate)\n'
+    '  --timeout=<num>  \tseconds per driver, default 30; implies --isolate\n'
 )
 
 TWO_NAMES = 'Name: alpha 100% Pro\nName: Beta Interface\n'
