@@ -9,6 +9,7 @@ passing for a complete report, and restores the locale and rounding mode a
 driver changed. (Every other case also runs with --isolate: see
 harness.with_isolate_column.)"""
 
+import os
 import re
 
 from harness import Case
@@ -20,6 +21,11 @@ from cases_listing import SEP, USAGE
 from cases_misbehaving import CRASH_ENV, SIGSEGV_STATUS, ends_with, released_exactly_once
 
 DRIVER_FAILED_STATUS = 2
+# A driver's exit() in the child leaves the tool's objects allocated: a
+# sanitized build's leak check would report them and change the status
+# that the parent reports.
+EXIT_ENV = {'ASAN_OPTIONS': ':'.join(
+    option for option in (os.environ.get('ASAN_OPTIONS'), 'detect_leaks=0') if option)}
 THREE = drivers_registry(('A first', SAMPLE), ('B second', SECOND), ('C third', THIRD))
 
 
@@ -88,7 +94,7 @@ CASES = [
                       checks=[ends_with(SECOND, 'Release -> hang')]),
     second_misbehaves('isolated: exit(0) in init', 'exit init 0', '2',
                       error('ended the process in init before its report was complete'
-                            ' (exit status 0).'),
+                            ' (exit status 0).'), env=EXIT_ENV,
                       checks=[ends_with(SECOND, 'init -> exit 0')]),
     # The child's own write fails, says so, and ends with 255 before its
     # report is complete; the run's standard output is fine.
