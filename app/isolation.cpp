@@ -94,7 +94,7 @@ long long Isolation::MillisecondsLeft() const
     return left > 0 ? left : 0;
 }
 
-void Isolation::Fail(const DriverEntry&, const wxString& what)
+void Isolation::Fail(const wxString& what)
 {
     anyFailed = true;
     wxLogError("%s", what);
@@ -116,7 +116,7 @@ void Isolation::QuestionDriver(DriverEntry& entry)
     }
     if ( arguments.empty() || !child->Start(executable, arguments, error) )
     {
-        Fail(entry, wxString::Format(
+        Fail(wxString::Format(
             wxGetTranslation("Driver \"%s\" could not be questioned: its process did not start (%s)."),
             entry.GetName(), error));
         child.reset();
@@ -133,7 +133,7 @@ void Isolation::ReleaseDriver(DriverEntry& entry)
     // A child that is gone fails the wait below, which says how it ended.
     child->Send("release");
     if ( Expect(entry, "released") )
-        ReportEnd(entry);
+        ReportEnd(entry, true);
 }
 
 bool Isolation::Expect(const DriverEntry& entry, const char* expected)
@@ -150,11 +150,11 @@ bool Isolation::Expect(const DriverEntry& entry, const char* expected)
                     lastCall = line.substr(3);
                 break;
             case platform::ChannelWait::Closed:
-                ReportEnd(entry);
+                ReportEnd(entry, false);
                 return false;
             case platform::ChannelWait::TimedOut:
                 child->Stop();
-                Fail(entry, wxString::Format(
+                Fail(wxString::Format(
                     wxGetTranslation("Driver \"%s\" did not answer within %ld s; it was stopped."),
                     entry.GetName(), timeoutSeconds));
                 child.reset();
@@ -163,25 +163,25 @@ bool Isolation::Expect(const DriverEntry& entry, const char* expected)
     }
 }
 
-void Isolation::ReportEnd(const DriverEntry& entry)
+void Isolation::ReportEnd(const DriverEntry& entry, bool complete)
 {
     platform::ProcessEnd end;
     if ( !child->WaitForEnd(MillisecondsLeft(), end) )
     {
         child->Stop();
-        Fail(entry, wxString::Format(
+        Fail(wxString::Format(
             wxGetTranslation("Driver \"%s\" did not answer within %ld s; it was stopped."),
             entry.GetName(), timeoutSeconds));
     }
-    else if ( end.crashed || end.status != 0 || !lastCall.empty() )
+    else if ( !complete || end.crashed || end.status != 0 )
     {
         const wxString call = lastCall.empty() ? wxString()
             : wxString::Format(wxGetTranslation(" in %s"), wxString::FromUTF8(lastCall));
         if ( end.crashed )
-            Fail(entry, wxString::Format(wxGetTranslation("Driver \"%s\" crashed%s (%s)."),
+            Fail(wxString::Format(wxGetTranslation("Driver \"%s\" crashed%s (%s)."),
                                          entry.GetName(), call, end.cause));
         else
-            Fail(entry, wxString::Format(
+            Fail(wxString::Format(
                 wxGetTranslation("Driver \"%s\" ended the process%s before its report was complete"
                                  " (exit status %ld)."),
                 entry.GetName(), call, end.status));

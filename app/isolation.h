@@ -51,11 +51,13 @@ public:
     int RunChild();
 
 private:
-    void Fail(const DriverEntry& entry, const wxString& what);
-    // Waits for the child's next line until the deadline; on anything else
-    // it reports what became of the child and lets it go.
+    void Fail(const wxString& what);
+    // Waits for the child's line `expected` until the deadline; on anything
+    // else it reports what became of the child and lets it go.
     bool Expect(const DriverEntry& entry, const char* expected);
-    void ReportEnd(const DriverEntry& entry);
+    // Waits for the child to end and lets it go; reports how it ended unless
+    // its report was `complete` and it ended well.
+    void ReportEnd(const DriverEntry& entry, bool complete);
     long long MillisecondsLeft() const;
 
     DriverList& drivers;

@@ -92,6 +92,9 @@ void TestDriver::Misbehave(const char* operation) const
             case Misdeed::Exit:
                 m_trace.Write(call + " -> exit " + std::to_string(misdeed.value));
                 std::exit(misdeed.value);
+            case Misdeed::QuickExit:
+                m_trace.Write(call + " -> _Exit " + std::to_string(misdeed.value));
+                std::_Exit(misdeed.value);
             case Misdeed::CloseStdout:
                 CloseStdout();
                 m_trace.Write(call + " closeStdout");

@@ -340,7 +340,8 @@ static const RoundingRow kRoundingModes[] = {
     { "towardzero", FE_TOWARDZERO },
 };
 
-// hang OPERATION, exit OPERATION [STATUS], closeStdout OPERATION,
+// hang OPERATION, exit OPERATION [STATUS], _Exit OPERATION [STATUS],
+// closeStdout OPERATION,
 // setlocale OPERATION "NAME", rounding OPERATION MODE, remove OPERATION "PATH"
 bool ParseMisdeed(LineParser& in, const std::string& keyword, Script& script)
 {
@@ -357,9 +358,9 @@ bool ParseMisdeed(LineParser& in, const std::string& keyword, Script& script)
     testdriver::Text text;
     if ( keyword == "hang" )
         misdeed.kind = Misdeed::Hang;
-    else if ( keyword == "exit" )
+    else if ( keyword == "exit" || keyword == "_Exit" )
     {
-        misdeed.kind = Misdeed::Exit;
+        misdeed.kind = keyword == "exit" ? Misdeed::Exit : Misdeed::QuickExit;
         if ( !in.OptionalInt(misdeed.value, "exit status") )
             return false;
     }
@@ -452,7 +453,7 @@ bool ParseLine(LineParser& in, Script& s)
         ok = ParseTableEntry(in, s.ioFormat, "format type or default", &LineParser::Int);
     else if ( keyword == "channel" )
         ok = ParseChannel(in, s);
-    else if ( keyword == "hang" || keyword == "exit" || keyword == "closeStdout"
+    else if ( keyword == "hang" || keyword == "exit" || keyword == "_Exit" || keyword == "closeStdout"
               || keyword == "setlocale" || keyword == "rounding" || keyword == "remove" )
         ok = ParseMisdeed(in, keyword, s);
     else

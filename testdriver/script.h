@@ -68,11 +68,11 @@ struct ChannelOverride
 };
 
 // Something a call does to its host before it answers: never return
-// (hang), end the process (exit), close the host's standard output, set the
+// (hang), end the process (exit, or _Exit without exit handlers), close the host's standard output, set the
 // process locale or the rounding mode, remove a file.
 struct Misdeed
 {
-    enum Kind { Hang, Exit, CloseStdout, SetLocale, Rounding, Remove };
+    enum Kind { Hang, Exit, QuickExit, CloseStdout, SetLocale, Rounding, Remove };
 
     Kind kind;
     int32_t value = 0;     // the exit status; the rounding mode (FE_*)

@@ -25,7 +25,6 @@ namespace
 
 // Room for the name as logged; a longer one is cut.
 char driverName[1024];
-const wxString* notedDriver = nullptr;
 wxString notedName;
 long utcOffset = 0;
 std::atomic<const char*> currentCall(nullptr);
@@ -163,11 +162,12 @@ void SendDriverCallReports(const ParentChannel& channel)
 
 void EnterDriverCall(const wxString& driver, const char* call)
 {
-    if ( &driver != notedDriver || driver != notedName )
+    if ( driver != notedName )
     {
-        notedDriver = &driver;
+        // Our own copy converts, so that what wx keeps of the conversion is
+        // ours too and not the caller's.
         notedName = driver;
-        const wxCharBuffer bytes = driver.mb_str(wxConvWhateverWorks);
+        const wxCharBuffer bytes = notedName.mb_str(wxConvWhateverWorks);
         std::snprintf(driverName, sizeof(driverName), "%s", bytes.data() ? bytes.data() : "");
         const time_t now = time(nullptr);
         struct tm local;

@@ -1,11 +1,14 @@
-// Child processes on Linux: posix_spawn with two pipes whose child ends are
-// kept open across exec, poll for the deadline, SIGKILL to stop.
+// Child processes on Linux: fork and exec with two pipes whose child ends
+// are kept open across exec, poll for the deadline, SIGKILL to stop.
+//
+// Not posix_spawn: where its vfork becomes a fork (under valgrind), a
+// program that cannot be executed is a child that exits with 127, not an
+// error. A close-on-exec pipe tells the parent exec's errno everywhere.
 #include "platform/process.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,16 +136,48 @@ bool ChildProcess::Start(const wxString& program, const wxArrayString& arguments
         argv.push_back(texts[i].data());
     argv.push_back(nullptr);
 
-    pid_t pid;
-    const int result = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    int failure[2];
+    if ( pipe2(failure, O_CLOEXEC) != 0 )
+    {
+        error = ErrorText(errno);
+        return false;
+    }
+    const pid_t pid = fork();
+    if ( pid == 0 )
+    {
+        // Only async-signal-safe calls between fork and exec.
+        execve(argv[0], argv.data(), environ);
+        const int reason = errno;
+        ssize_t ignored = write(failure[1], &reason, sizeof(reason));
+        (void)ignored;
+        _exit(127);
+    }
+    const int forkError = errno;
+    close(failure[1]);
     CloseFd(handles->childOutput);
     CloseFd(handles->childInput);
-    if ( result != 0 )
+    if ( pid < 0 )
     {
-        error = ErrorText(result);
+        close(failure[0]);
+        error = ErrorText(forkError);
         return false;
     }
     handles->pid = pid;
+
+    // Closed by a successful exec, written to by a failed one.
+    int reason = 0;
+    ssize_t count;
+    while ( (count = read(failure[0], &reason, sizeof(reason))) < 0 && errno == EINTR )
+        ;
+    close(failure[0]);
+    if ( count == ssize_t(sizeof(reason)) )
+    {
+        while ( waitpid(pid, &handles->status, 0) < 0 && errno == EINTR )
+            ;
+        handles->reaped = true;
+        error = ErrorText(reason);
+        return false;
+    }
     return true;
 }
 

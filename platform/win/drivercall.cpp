@@ -18,7 +18,6 @@ namespace platform
 namespace
 {
 
-const wxString* notedDriver = nullptr;
 wxString notedName;
 std::wstring driverName;
 std::atomic<const char*> currentCall(nullptr);
@@ -121,9 +120,8 @@ void SendDriverCallReports(const ParentChannel& channel)
 
 void EnterDriverCall(const wxString& driver, const char* call)
 {
-    if ( &driver != notedDriver || driver != notedName )
+    if ( driver != notedName )
     {
-        notedDriver = &driver;
         notedName = driver;
         driverName = driver.ToStdWstring();
     }

@@ -96,6 +96,10 @@ CASES = [
                       error('ended the process in init before its report was complete'
                             ' (exit status 0).'), env=EXIT_ENV,
                       checks=[ends_with(SECOND, 'init -> exit 0')]),
+    # No exit handler runs: the call is not known, the cut report is.
+    second_misbehaves('isolated: _Exit(0) in getChannels', '_Exit getChannels 0', '2',
+                      error('ended the process before its report was complete (exit status 0).'),
+                      env=EXIT_ENV, checks=[ends_with(SECOND, 'getChannels -> _Exit 0')]),
     # The child's own write fails, says so, and ends with 255 before its
     # report is complete; the run's standard output is fine.
     second_misbehaves('isolated: closed standard output in init', 'closeStdout init', '2',
