@@ -153,14 +153,18 @@ bool Isolation::Expect(const DriverEntry& entry, const char* expected)
                 ReportEnd(entry, false);
                 return false;
             case platform::ChannelWait::TimedOut:
-                child->Stop();
-                Fail(wxString::Format(
-                    wxGetTranslation("Driver \"%s\" did not answer within %ld s; it was stopped."),
-                    entry.GetName(), timeoutSeconds));
-                child.reset();
+                Stop(entry);
                 return false;
         }
     }
+}
+
+void Isolation::Stop(const DriverEntry& entry)
+{
+    child->Stop();
+    Fail(wxString::Format(wxGetTranslation("Driver \"%s\" did not answer within %ld s; it was stopped."),
+                          entry.GetName(), timeoutSeconds));
+    child.reset();
 }
 
 void Isolation::ReportEnd(const DriverEntry& entry, bool complete)
@@ -168,18 +172,16 @@ void Isolation::ReportEnd(const DriverEntry& entry, bool complete)
     platform::ProcessEnd end;
     if ( !child->WaitForEnd(MillisecondsLeft(), end) )
     {
-        child->Stop();
-        Fail(wxString::Format(
-            wxGetTranslation("Driver \"%s\" did not answer within %ld s; it was stopped."),
-            entry.GetName(), timeoutSeconds));
+        Stop(entry);
+        return;
     }
-    else if ( !complete || end.crashed || end.status != 0 )
+    if ( !complete || end.crashed || end.status != 0 )
     {
         const wxString call = lastCall.empty() ? wxString()
             : wxString::Format(wxGetTranslation(" in %s"), wxString::FromUTF8(lastCall));
         if ( end.crashed )
             Fail(wxString::Format(wxGetTranslation("Driver \"%s\" crashed%s (%s)."),
-                                         entry.GetName(), call, end.cause));
+                                  entry.GetName(), call, end.cause));
         else
             Fail(wxString::Format(
                 wxGetTranslation("Driver \"%s\" ended the process%s before its report was complete"

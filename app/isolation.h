@@ -58,6 +58,8 @@ private:
     // Waits for the child to end and lets it go; reports how it ended unless
     // its report was `complete` and it ended well.
     void ReportEnd(const DriverEntry& entry, bool complete);
+    // The deadline has passed: stops the child, says so and lets it go.
+    void Stop(const DriverEntry& entry);
     long long MillisecondsLeft() const;
 
     DriverList& drivers;
