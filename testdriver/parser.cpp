@@ -340,13 +340,19 @@ static const RoundingRow kRoundingModes[] = {
     { "towardzero", FE_TOWARDZERO },
 };
 
+bool IsMisdeed(const std::string& keyword)
+{
+    return keyword == "hang" || keyword == "exit" || keyword == "_Exit" || keyword == "closeStdout"
+        || keyword == "setlocale" || keyword == "rounding" || keyword == "remove";
+}
+
 // hang OPERATION, exit OPERATION [STATUS], _Exit OPERATION [STATUS],
 // closeStdout OPERATION,
 // setlocale OPERATION "NAME", rounding OPERATION MODE, remove OPERATION "PATH"
-bool ParseMisdeed(LineParser& in, const std::string& keyword, Script& script)
+bool ParseMisdeed(LineParser& in, const std::string& keyword, std::string operation,
+                  Script& script)
 {
-    std::string operation;
-    if ( !in.Bare(operation, "an operation") )
+    if ( operation.empty() && !in.Bare(operation, "an operation") )
         return false;
     bool known = false;
     for ( const char* name : kOperations )
@@ -417,6 +423,14 @@ bool ParseLine(LineParser& in, Script& s)
     std::string keyword;
     if ( !in.Bare(keyword, "a keyword") )
         return false;
+    // A misdeed may also be written "hang=init".
+    std::string operation;
+    const std::string::size_type equals = keyword.find('=');
+    if ( equals != std::string::npos && IsMisdeed(keyword.substr(0, equals)) )
+    {
+        operation = keyword.substr(equals + 1);
+        keyword.erase(equals);
+    }
 
     bool ok;
     if ( keyword == "init" )
@@ -453,9 +467,8 @@ bool ParseLine(LineParser& in, Script& s)
         ok = ParseTableEntry(in, s.ioFormat, "format type or default", &LineParser::Int);
     else if ( keyword == "channel" )
         ok = ParseChannel(in, s);
-    else if ( keyword == "hang" || keyword == "exit" || keyword == "_Exit" || keyword == "closeStdout"
-              || keyword == "setlocale" || keyword == "rounding" || keyword == "remove" )
-        ok = ParseMisdeed(in, keyword, s);
+    else if ( IsMisdeed(keyword) )
+        ok = ParseMisdeed(in, keyword, operation, s);
     else
         return in.Fail("unknown keyword \"" + keyword + "\"");
 

@@ -381,6 +381,8 @@ TEST_F(TestDriverTest, FaultyScriptsMakeTheClassUnavailable)
         { "canSampleRate 44100\n", "line 1: expected result" },
         { "hang\n", "line 1: expected an operation" },
         { "hang Init\n", "line 1: unknown operation \"Init\"" },
+        { "hang=\n", "line 1: expected an operation" },
+        { "exit=stop now\n", "line 1: exit status: \"now\" is not a 32-bit integer" },
         { "exit init now\n", "line 1: exit status: \"now\" is not a 32-bit integer" },
         { "closeStdout init 1\n", "line 1: too many words for closeStdout" },
         { "setlocale init de_DE\n", "line 1: locale needs a quoted string" },
@@ -513,7 +515,7 @@ TEST_F(TestDriverTest, MisdeedsHappenInTheirCall)
 {
     const std::string removed = PathOf(".gone");
     std::ofstream(removed) << "x";
-    IASIO* driver = Create("rounding getChannels upward\nexit init 3\nhang getLatencies\n"
+    IASIO* driver = Create("rounding getChannels upward\nexit=init 3\nhang=getLatencies\n"
                            "remove getChannels \"" + removed + "\"\n");
     ASSERT_TRUE(driver);
     int32_t inputs = 0, outputs = 0;
