@@ -25,7 +25,8 @@ from cases_detail import (SAMPLE, SECOND, SAMPLE_DETAILS, SAMPLE_CHANNELS, SAMPL
 
 @dataclasses.dataclass
 class Difference:
-    what: str        # 'stdout', 'stderr', 'checks' (text a check expects), 'line ends'
+    what: str        # 'stdout', 'stderr', 'checks' (text a check expects), 'line ends',
+                     # 'files' (drive_c_files)
     old: str
     new: str
     why: str
@@ -72,6 +73,20 @@ DIFFERENCES = [
     Difference('checks', '"de_DE.UTF-8"', '"German_Germany.1252"',
                "Windows: the C library names the user's locale (Wine takes it from LC_ALL) "
                'its own way.', cases=('driver sets a locale with a decimal comma',)),
+]
+
+# What the 32-bit build on a 64-bit Windows adds, on top of the rows above.
+X86_DIFFERENCES = [
+    Difference('stderr', 'Usage: asioprobe [', 'Usage: asioprobe32 [',
+               'wx names the program in the usage after its executable file.'),
+    Difference('stdout', 'Usage: asioprobe [', 'Usage: asioprobe32 [',
+               'The same on the console.', cases=('usage on the console',)),
+    Difference('files', 'windows/system32/', 'windows/syswow64/',
+               "Windows redirects a 32-bit process's <Windows directory>\\SYSTEM32 to "
+               'SysWOW64, so a file that the 32-bit build must find there lies in SysWOW64; '
+               'the printed path keeps SYSTEM32, as the rule builds it.',
+               cases=('system directory and directories', 'system directory file that is no dll',
+                      'expandable paths')),
 ]
 
 
@@ -139,7 +154,7 @@ def consistent_line_ends(run):
     return None
 
 
-def for_windows(cases):
+def for_windows(cases, differences=DIFFERENCES):
     """The cases with the table applied; fails on a row that applies nowhere
     or on a case that a row names but does not fit."""
     used = set()
@@ -147,7 +162,8 @@ def for_windows(cases):
     for case in cases:
         texts = {'stdout': case.stdout, 'stderr': case.stderr}
         checks = list(case.checks)
-        for index, row in enumerate(DIFFERENCES):
+        files = list(case.drive_c_files)
+        for index, row in enumerate(differences):
             if row.what == 'line ends':
                 used.add(index)
                 continue
@@ -156,6 +172,9 @@ def for_windows(cases):
             if row.what in texts:
                 found = row.old in texts[row.what]
                 texts[row.what] = texts[row.what].replace(row.old, row.new)
+            elif row.what == 'files':
+                found = any(row.old in name for name in files)
+                files = [name.replace(row.old, row.new) for name in files]
             else:
                 replaced = [replace_in_check(check, row.old, row.new) for check in checks]
                 found = any(new is not old for new, old in zip(replaced, checks))
@@ -165,8 +184,8 @@ def for_windows(cases):
             elif row.cases is not None:
                 raise ValueError(f'{case.name}: no {row.old!r} in its {row.what}')
         checks = [counted_in_lf(check) for check in checks] + [consistent_line_ends]
-        adapted.append(dataclasses.replace(case, checks=checks, **texts))
-    unused = [row.old for index, row in enumerate(DIFFERENCES) if index not in used]
+        adapted.append(dataclasses.replace(case, checks=checks, drive_c_files=files, **texts))
+    unused = [row.old for index, row in enumerate(differences) if index not in used]
     if unused:
         raise ValueError(f'differences that no case has: {unused}')
     return adapted
