@@ -4,6 +4,7 @@
 #include <wx/hashmap.h>
 #include <wx/intl.h>
 
+#include "app/isolation.h"
 #include "platform/console.h"
 
 using platform::ReportPrintf;
@@ -60,8 +61,8 @@ wxString SampleTypeName(ASIOSampleType type)
     return wxGetTranslation("???");
 }
 
-DetailReport::DetailReport(long level)
-    : dumpLevel(level)
+DetailReport::DetailReport(long level, Isolation* isolated)
+    : dumpLevel(level), isolation(isolated)
 {
 }
 
@@ -74,7 +75,12 @@ void DetailReport::PrintDetails(DriverEntry& entry)
     // Drivers are foreign code that may take the process down: what the
     // report said so far, this driver's name included, is out first.
     platform::FlushConsoleOutput();
-    if ( info.Collect(entry, GetConsoleWindow()) )
+    // Nothing more can be reported.
+    if ( platform::ConsoleOutputFailed() )
+        return;
+    if ( isolation )
+        isolation->QuestionDriver(entry);
+    else if ( info.Collect(entry, GetConsoleWindow()) )
         PrintBlock();
 }
 
@@ -82,7 +88,11 @@ void DetailReport::ReleaseDriver(DriverEntry& entry)
 {
     // Also after a failed Collect: a driver usually holds its device
     // exclusively, and the entry lives until the process ends.
-    if ( dumpLevel >= 2 )
+    if ( dumpLevel < 2 )
+        return;
+    if ( isolation )
+        isolation->ReleaseDriver(entry);
+    else
         entry.UnloadDriver();
 }
 

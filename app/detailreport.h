@@ -8,12 +8,15 @@
 #include "catalogue/driverentry.h"
 #include "driver/driverinfo.h"
 
+class Isolation;
+
 wxString SampleTypeName(ASIOSampleType type);
 
 class DetailReport
 {
 public:
-    explicit DetailReport(long dumpLevel);
+    // With an isolation, each driver is questioned in a process of its own.
+    explicit DetailReport(long dumpLevel, Isolation* isolation = nullptr);
 
     // Before the entry's separator: question the driver, print its block.
     void PrintDetails(DriverEntry& entry);
@@ -25,6 +28,7 @@ private:
     void PrintChannels(bool input) const;
 
     const long dumpLevel;
+    Isolation* const isolation;
     DriverInfo info;
 };
 

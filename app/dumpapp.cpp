@@ -8,12 +8,14 @@
 
 #include "platform/com.h"
 #include "platform/console.h"
+#include "platform/drivercall.h"
 
 IMPLEMENT_APP_CONSOLE(DumpApp)
 
 bool DumpApp::OnInit()
 {
     platform::PrepareConsoleOutput();
+    platform::InstallDriverCallReports();
 
     dumpLevel = 1;
     if ( !wxAppConsole::OnInit() )
@@ -27,6 +29,18 @@ bool DumpApp::OnInit()
         return false;
     }
     return true;
+}
+
+int DumpApp::OnRun()
+{
+    if ( isolation.IsChild() )
+        return isolation.RunChild();
+
+    const int status = Report();
+    platform::FlushConsoleOutput();
+    if ( platform::ConsoleOutputFailed() )
+        return -1;
+    return isolation.AnyDriverFailed() ? platform::kDriverEndedRunStatus : status;
 }
 
 int DumpApp::OnExit()
@@ -43,6 +57,7 @@ void DumpApp::OnInitCmdLine(wxCmdLineParser& parser)
     parser.AddOption(wxGetTranslation("l"), wxGetTranslation("level"),
                      wxGetTranslation("dumping level, possible values: 0,1 (default),2,3"),
                      wxCMD_LINE_VAL_NUMBER, wxCMD_LINE_PARAM_OPTIONAL);
+    isolation.AddOptions(parser);
 }
 
 bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
@@ -71,5 +86,5 @@ bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
                      static_cast<int>(dumpLevel));
         dumpLevel = 1;
     }
-    return true;
+    return isolation.ReadOptions(parser, dumpLevel);
 }

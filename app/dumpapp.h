@@ -5,11 +5,13 @@
 #include <wx/app.h>
 #include <wx/cmdline.h>
 
+#include "app/isolation.h"
 #include "catalogue/driverlist.h"
 
 class DumpApp : public wxAppConsole
 {
 public:
+    DumpApp() : isolation(drivers) {}
     virtual ~DumpApp() {}
 
     virtual bool OnInit() wxOVERRIDE;
@@ -19,8 +21,12 @@ public:
     virtual bool OnCmdLineParsed(wxCmdLineParser& parser) wxOVERRIDE;
 
 private:
+    // The report (app/listreport.cpp); OnRun adds the exit status.
+    int Report();
+
     DriverList drivers;
     long dumpLevel;
+    Isolation isolation;
 };
 
 #endif

@@ -11,7 +11,7 @@
 
 using platform::ReportPrintf;
 
-int DumpApp::OnRun()
+int DumpApp::Report()
 {
     const wxString separator = wxString('=', 70) + "\n";
 
@@ -33,7 +33,7 @@ int DumpApp::OnRun()
     const wxString clsidLine = wxGetTranslation("CLSID: %s\n");
     const wxString pathLine = wxGetTranslation("Path: %s\n");
 
-    DetailReport details(dumpLevel);
+    DetailReport details(dumpLevel, isolation.IsEnabled() ? &isolation : nullptr);
     for ( DriverList::compatibility_iterator node = drivers.GetFirst(); node; node = node->GetNext() )
     {
         DriverEntry& entry = *node->GetData();

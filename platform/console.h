@@ -23,6 +23,11 @@ namespace platform
 // Makes the report's output come out in the user's character set.
 void PrepareConsoleOutput();
 
+// True once a write to standard output has failed (a full disk, a closed
+// pipe or descriptor). The failure is logged once, where it happens, and
+// nothing more is written after it.
+bool ConsoleOutputFailed();
+
 // Text to standard output in the user's character set, buffered, so that
 // what must be out before a driver runs is pushed out by FlushConsoleOutput.
 void WriteConsoleText(const wxString& text);
@@ -32,9 +37,6 @@ void WriteConsoleText(const wxString& text);
 void WriteConsoleBytes(const char* bytes, size_t size);
 
 void FlushConsoleOutput();
-
-// Whether a write to standard output (or pushing it out) has failed.
-bool ConsoleOutputFailed();
 
 // The line for a format whose every placeholder is a plain "%s" (or "%%")
 // and whose arguments are all wxStrings, made as wxString::Printf makes it

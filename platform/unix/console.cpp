@@ -7,14 +7,27 @@
 #include <langinfo.h>
 
 #include <cerrno>
+#include <csignal>
 #include <clocale>
 #include <cstdio>
 #include <string>
+
+#include <wx/intl.h>
+#include <wx/log.h>
 
 namespace
 {
 
 bool outputFailed = false;
+
+void NoteOutputFailure()
+{
+    if ( outputFailed )
+        return;
+    outputFailed = true;
+    const int error = errno;
+    wxLogError(wxGetTranslation("Fail to write to standard output (%s)."), wxSysErrorMsgStr(error));
+}
 
 } // anonymous namespace
 
@@ -27,6 +40,14 @@ void PrepareConsoleOutput()
     // in the "C" locale, the output and the multibyte converter would turn
     // every character beyond ASCII into "?" or nothing.
     setlocale(LC_CTYPE, "");
+    // A reader that went away is a failed write, said on standard error and
+    // in the exit status, not a silent death by SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+}
+
+bool ConsoleOutputFailed()
+{
+    return outputFailed;
 }
 
 // iconv, not wxMBConv: wx's converters have no transliteration, and glibc's
@@ -96,19 +117,14 @@ void WriteConsoleText(const wxString& text)
 
 void WriteConsoleBytes(const char* bytes, size_t size)
 {
-    if ( fwrite(bytes, 1, size, stdout) != size )
-        outputFailed = true;
+    if ( !outputFailed && fwrite(bytes, 1, size, stdout) != size )
+        NoteOutputFailure();
 }
 
 void FlushConsoleOutput()
 {
-    if ( fflush(stdout) != 0 )
-        outputFailed = true;
-}
-
-bool ConsoleOutputFailed()
-{
-    return outputFailed || ferror(stdout);
+    if ( !outputFailed && fflush(stdout) != 0 )
+        NoteOutputFailure();
 }
 
 } // namespace platform

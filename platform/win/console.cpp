@@ -18,15 +18,16 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <cerrno>
 #include <cstdio>
+#include <cwchar>
 
+#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/msgout.h>
 
 namespace
 {
-
-bool outputFailed = false;
 
 bool IsConsole(FILE* stream)
 {
@@ -66,10 +67,33 @@ protected:
     virtual void DoLogText(const wxString& text) wxOVERRIDE { WriteError(text); }
 };
 
+bool outputFailed = false;
+
+void NoteOutputFailure()
+{
+    if ( outputFailed )
+        return;
+    outputFailed = true;
+    // The C library's words: a failed write may have set no Win32 error.
+    const int error = errno;
+    wxLogError(wxGetTranslation("Fail to write to standard output (%s)."), wxString(_wcserror(error)));
+}
+
 } // anonymous namespace
 
 namespace platform
 {
+
+bool ConsoleOutputFailed()
+{
+    return outputFailed;
+}
+
+void FlushConsoleOutput()
+{
+    if ( !outputFailed && fflush(stdout) != 0 )
+        NoteOutputFailure();
+}
 
 void PrepareConsoleOutput()
 {
@@ -81,8 +105,8 @@ void PrepareConsoleOutput()
 
 void WriteConsoleText(const wxString& text)
 {
-    if ( fputws(text.wc_str(), stdout) < 0 )
-        outputFailed = true;
+    if ( !outputFailed && fputws(text.wc_str(), stdout) < 0 )
+        NoteOutputFailure();
 }
 
 // A stream in UTF-8 text mode takes wide text only: the bytes, UTF-8, are
@@ -90,17 +114,6 @@ void WriteConsoleText(const wxString& text)
 void WriteConsoleBytes(const char* bytes, size_t size)
 {
     WriteConsoleText(wxString::FromUTF8(bytes, size));
-}
-
-void FlushConsoleOutput()
-{
-    if ( fflush(stdout) != 0 )
-        outputFailed = true;
-}
-
-bool ConsoleOutputFailed()
-{
-    return outputFailed || ferror(stdout);
 }
 
 } // namespace platform

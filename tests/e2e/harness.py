@@ -18,6 +18,7 @@ for the "HH:MM:SS: " time stamp of a log line.
 """
 
 import concurrent.futures
+import dataclasses
 import glob
 import os
 import re
@@ -26,6 +27,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 from dataclasses import dataclass, field
 from typing import Callable, Dict, List, Optional
 
@@ -53,6 +55,15 @@ class Case:
     # its drive_c, which dosdevices/c: leads to.
     wine_prefix: bool = False
     drive_c_files: List[str] = field(default_factory=list)
+    # Why the case has no --isolate form in with_isolate_column, if it has
+    # none.
+    not_isolated: Optional[str] = None
+    # Linux only: run a copy of the binary in the case directory, which the
+    # case may remove while it runs.
+    own_binary: bool = False
+    # Linux only: standard output is '/dev/full' or a 'closed pipe' (its
+    # reader gone) instead of a file; what it got is then ''.
+    stdout_to: Optional[str] = None
 
 
 @dataclass
@@ -62,6 +73,7 @@ class Run:
     stdout: str
     stderr: str
     status: int
+    seconds: float = 0.0
 
     def trace(self, clsid: str) -> List[str]:
         path = os.path.join(self.dir, clsid.upper() + '.trace')
@@ -121,13 +133,25 @@ class LinuxTarget:
         # test driver can then tell how much had been written when it was
         # called.
         out_path = os.path.join(case_dir, 'stdout')
-        with open(out_path, 'wb') as out:
+        binary = self.asioprobe
+        if case.own_binary:
+            binary = os.path.join(case_dir, 'asioprobe')
+            shutil.copy(self.asioprobe, binary)
+        if case.stdout_to == 'closed pipe':
+            reader, writer = os.pipe()
+            os.close(reader)
+            out = os.fdopen(writer, 'wb')
+        else:
+            out = open(case.stdout_to or out_path, 'wb')
+        with out:
             prefix = [part.replace('@DIR@', case_dir) for part in self.wrapper]
             # In the case directory, so that a crashing case's core file
             # (or valgrind's vgcore) goes with it.
-            result = subprocess.run(prefix + [self.asioprobe] + case.args, env=full_env,
+            result = subprocess.run(prefix + [binary] + case.args, env=full_env,
                                     cwd=case_dir, stdin=subprocess.DEVNULL, stdout=out,
                                     stderr=subprocess.PIPE, timeout=self.timeout)
+        if case.stdout_to:
+            return b'', result.stderr, result.returncode
         with open(out_path, 'rb') as out:
             return out.read(), result.stderr, result.returncode
 
@@ -185,10 +209,12 @@ def run_case(case, target, keep=False):
     case_dir = tempfile.mkdtemp(prefix='asioprobe-e2e-', dir=getattr(target, 'case_root', None))
     try:
         registry_file = prepare(case, target, case_dir)
+        started = time.monotonic()
         out, err, status = target.run(case, case_dir, registry_file, case.env)
+        seconds = time.monotonic() - started
         stdout, stderr = decode(out), decode(err)
         masked = TIMESTAMP.sub('@T ', stderr)
-        run = Run(case, case_dir, stdout, stderr, status)
+        run = Run(case, case_dir, stdout, stderr, status, seconds)
         problems = []
         if re.search(r'assert.*failed', stderr, re.I):
             problems.append('an assertion failed:\n' + stderr)
@@ -212,6 +238,24 @@ def run_case(case, target, keep=False):
     finally:
         if not keep:
             shutil.rmtree(case_dir, ignore_errors=True)
+
+
+ISOLATE = ' [--isolate]'
+
+
+def with_isolate_column(cases):
+    """Each case, followed by the same case with --isolate in front of its
+    arguments and the same expectations: for drivers that behave, a run
+    with each driver in a process of its own reports byte for byte what a
+    run without it does. A case that cannot have that form says why in
+    not_isolated."""
+    column = []
+    for case in cases:
+        column.append(case)
+        if case.not_isolated is None:
+            column.append(dataclasses.replace(case, name=case.name + ISOLATE,
+                                              args=['--isolate'] + case.args))
+    return column
 
 
 def run_all(cases, target, only=None, jobs=1):

@@ -10,6 +10,7 @@ import harness
 import cases_listing
 import cases_detail
 import cases_misbehaving
+import cases_isolation
 
 
 def main():
@@ -25,7 +26,8 @@ def main():
     options = parser.parse_args()
     target = harness.LinuxTarget(options.asioprobe, options.testdriver,
                                  options.wrapper, options.timeout)
-    cases = cases_listing.CASES + cases_detail.CASES + cases_misbehaving.CASES
+    cases = harness.with_isolate_column(
+        cases_listing.CASES + cases_detail.CASES + cases_misbehaving.CASES) + cases_isolation.CASES
     return 0 if harness.run_all(cases, target, options.only, options.jobs) else 1
 
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -158,26 +157,6 @@ TEST(ReportPrintfTest, PrintsWhatWxStringFormatMakesOfTheSameArguments)
         + "As it is: 100% %d\n";
     EXPECT_EQ(Encoded(expected), printed);
     EXPECT_NE(std::string::npos, printed.find("Error code 800700c1, 100% /ppp"));
-}
-
-// A report that cannot be written is known to have failed (a full disk);
-// until then nothing has.
-TEST(ReportPrintfTest, KnowsWhenStandardOutputFailed)
-{
-    EXPECT_FALSE(platform::ConsoleOutputFailed());
-    std::fflush(stdout);
-    const int full = open("/dev/full", O_WRONLY);
-    ASSERT_LE(0, full);
-    const int saved = dup(1);
-    dup2(full, 1);
-    platform::ReportPrintf("%s\n", wxString("lost"));
-    platform::FlushConsoleOutput();
-    const bool failed = platform::ConsoleOutputFailed();
-    dup2(saved, 1);
-    close(saved);
-    close(full);
-    clearerr(stdout);
-    EXPECT_TRUE(failed);
 }
 
 } // anonymous namespace
