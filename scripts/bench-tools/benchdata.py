@@ -114,3 +114,29 @@ def make_channel_drivers(work, testdriver, counts):
         cases[channels] = {'clsid': clsid, 'registry': registry,
                            'trace': os.path.join(scripts, clsid + '.trace')}
     return scripts, cases
+
+
+def isolate_clsid(index):
+    return '{D5B6C7D8-0000-4000-8000-%012d}' % index
+
+
+def make_isolate_drivers(work, testdriver, counts):
+    """count scripted drivers of two channels each, all of them the test
+    driver, in one registry per count: -l 2 with and without --isolate."""
+    scripts = os.path.join(work, 'isolate-scripts')
+    os.makedirs(scripts)
+    for i in range(max(counts)):
+        with open(os.path.join(scripts, isolate_clsid(i) + '.script'), 'w') as out:
+            out.write('channels 2 2\n')
+    cases = {}
+    for count in counts:
+        lines = []
+        for i in range(count):
+            lines += ['[HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO\\Bench isolated %04d]' % i,
+                      '"CLSID"=' + reg_string(isolate_clsid(i)), '',
+                      '[HKEY_CLASSES_ROOT\\CLSID\\%s\\InprocServer32]' % isolate_clsid(i),
+                      '@=' + reg_string(testdriver), '']
+        registry = os.path.join(work, 'isolate-%d.reg' % count)
+        write_reg(registry, lines)
+        cases[count] = registry
+    return scripts, cases

@@ -76,7 +76,7 @@ def listing_section(sizes, cases):
                   '-l 1 ÷ floor', 'bare (MB)', 'floor (MB)', '-l 1 (MB)', '(-l 1 − bare) ÷ file'], rows)
 
 
-def report(l1, l3, prefix, wine, wine_note, runs, elapsed, machine):
+def report(l1, l3, prefix, isolate, wine, wine_note, runs, elapsed, machine):
     sizes, channels = sorted(l1), sorted(l3)
     out = ['# Benchmarks\n']
     out.append('Written by `scripts/bench` on %s: %s, %d cores (`nproc`), load average at the start '
@@ -121,6 +121,20 @@ def report(l1, l3, prefix, wine, wine_note, runs, elapsed, machine):
                      mb(c['probe'].rss_kb)])
     out.append(table(['channels', 'bare (ms)', 'bare + driver (ms)', 'asioprobe -l 3 (ms)',
                       '÷ bare + driver', 'bare + driver (MB)', 'asioprobe (MB)'], rows))
+    out.append('')
+
+    out.append('## The cost of `--isolate`: `asioprobe -l 2` with and without it\n')
+    out.append('Scripted test drivers of two channels each; with `--isolate` each driver is '
+               'questioned in a child process of the same executable. The last column is the '
+               'difference of the minimums over the number of drivers.\n')
+    rows = []
+    for n in sorted(isolate):
+        c = isolate[n]
+        rows.append(['%d' % n, timed(c['inline']), timed(c['isolated']),
+                     ms((c['isolated'].min - c['inline'].min) / n), mb(c['inline'].rss_kb),
+                     mb(c['isolated'].rss_kb)])
+    out.append(table(['drivers', '-l 2 (ms)', '-l 2 --isolate (ms)', 'per driver (ms)',
+                      '-l 2 (MB)', '-l 2 --isolate (MB)'], rows))
     out.append('')
 
     out.append('## Under Wine: `asioprobe.exe -l 1` against `reg query HKLM\\Software\\ASIO /s`\n')
