@@ -80,7 +80,8 @@ void ReportPrintf(const wxFormatString& format, const Args&... args)
     // One string for every line: its buffer is reused.
     static wxString line;
     const wxString* const strings[] = { StringArgument(args)... };
-    if ( !FormatStrings(static_cast<const wchar_t*>(format), strings, sizeof...(args), line) )
+    // The format as given: the wide one wx makes of it reads "%ls" for "%s".
+    if ( !FormatStrings(format.InputAsString().wc_str(), strings, sizeof...(args), line) )
         line.Printf(format, args...);
     WriteConsoleText(line);
 }
