@@ -42,16 +42,19 @@ void FlushConsoleOutput();
 // and whose arguments are all wxStrings, made as wxString::Printf makes it
 // (an argument ends at its first NUL); false for any other format. Printf
 // goes through vswprintf, which for a listing costs more than all the rest.
-inline bool FormatStrings(const wchar_t* format, const wxString* const* args, size_t count,
-                          wxString& line)
+// A narrow format is taken as it is only when it is ASCII.
+template <typename Char>
+bool FormatStrings(const Char* format, const wxString* const* args, size_t count, wxString& line)
 {
     line.clear();
     size_t next = 0;
-    for ( const wchar_t* p = format; *p; ++p )
+    for ( const Char* p = format; *p; ++p )
     {
+        if ( sizeof(Char) == 1 && static_cast<unsigned char>(*p) >= 0x80 )
+            return false;
         if ( *p != '%' )
         {
-            line += *p;
+            line += wchar_t(*p);
             continue;
         }
         if ( p[1] == '%' )
@@ -89,6 +92,23 @@ void ReportPrintf(const wxFormatString& format, const Args&... args)
 inline void ReportPrintf(const wxFormatString& format)
 {
     WriteConsoleText(format.InputAsString());
+}
+
+// A format written in the code, read without making a wxString of it.
+template <size_t N, typename... Args>
+void ReportPrintf(const char (&format)[N], const Args&... args)
+{
+    static wxString line;
+    const wxString* const strings[] = { StringArgument(args)... };
+    if ( !FormatStrings(format, strings, sizeof...(args), line) )
+        line.Printf(format, args...);
+    WriteConsoleText(line);
+}
+
+template <size_t N>
+void ReportPrintf(const char (&format)[N])
+{
+    WriteConsoleText(wxString(format));
 }
 
 } // namespace platform
