@@ -204,6 +204,7 @@ private:
     // Each root, and the keys the last key line below it walked through.
     RegistryNode* m_roots[3] = {};
     std::vector<RegistryNode*> m_chains[3];
+    std::vector<Run> m_chainNames[3];
     std::vector<Run> m_names;
 
     bool m_inKey = false;
@@ -368,7 +369,13 @@ bool Parser<Unit>::ReadQuoted(Unit*& p, char16_t close, Run& out, const char* un
         }
         if ( q == end )
             break;
-        if ( m_format == WineRegistry )
+        // The escape of nearly every one of Wine's key paths, and the same
+        // in both formats.
+        if ( *q == '\\' )
+        {
+            *w++ = *q++;
+        }
+        else if ( m_format == WineRegistry )
         {
             const Unit* escape = q;
             char16_t unit;
@@ -380,7 +387,7 @@ bool Parser<Unit>::ReadQuoted(Unit*& p, char16_t close, Run& out, const char* un
             q += escape - q;
             *w++ = Unit(unit);
         }
-        else if ( *q == '\\' || *q == '"' )
+        else if ( *q == '"' )
         {
             *w++ = *q++;
         }
@@ -493,26 +500,38 @@ bool Parser<Unit>::ParseKeyLine(Unit* p)
         // Any key on the chains may be gone.
         for ( std::vector<RegistryNode*>& chain : m_chains )
             chain.clear();
+        for ( std::vector<Run>& spelt : m_chainNames )
+            spelt.clear();
         return true;
     }
 
     // Key lines mostly follow one another down the same few paths: the
     // keys the last line walked through are taken again without looking
     // them up.
+    // A name spelt as on the line before is the same key, found without
+    // folding case.
     std::vector<RegistryNode*>& chain = m_chains[root];
+    std::vector<Run>& spelt = m_chainNames[root];
     for ( size_t i = 0; i < m_names.size(); ++i )
     {
         const Run name = m_names[i];
-        if ( i < chain.size() && RegistryTree::IsNamed(*chain[i], name.text, name.length) )
+        if ( i < chain.size()
+             && ((spelt[i].length == name.length
+                  && std::equal(name.text, name.text + name.length, spelt[i].text))
+                 || RegistryTree::IsNamed(*chain[i], name.text, name.length)) )
         {
             node = chain[i];
+            spelt[i] = name;
             continue;
         }
         chain.resize(i);
+        spelt.resize(i);
         node = m_tree.AddSubkey(*node, name.text, name.length);
         chain.push_back(node);
+        spelt.push_back(name);
     }
     chain.resize(m_names.size());
+    spelt.resize(m_names.size());
     m_key = node;
     return true;
 }
