@@ -348,12 +348,16 @@ bool Parser<Unit>::ReadQuoted(Unit*& p, char16_t close, Run& out, const char* un
     Unit* const end = m_lineEnd;
     Unit* q = p;
     Unit* w = p;
+    // The first closing character not yet passed: a run ends at it or at a
+    // backslash before it (both searched with memchr in bytes).
+    Unit* closing = FindUnit(q, end, char(close));
     while ( q != end )
     {
+        if ( closing < q )
+            closing = FindUnit(q, end, char(close));
         // A run without escapes moves only once there was one before it.
         Unit* const run = q;
-        while ( q != end && *q != Unit(close) && *q != '\\' )
-            ++q;
+        q = FindUnit(q, closing, '\\');
         if ( w != run )
             std::memmove(w, run, (q - run) * sizeof(Unit));
         w += q - run;
