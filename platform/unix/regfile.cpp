@@ -105,9 +105,24 @@ Pointer FindUnit(Pointer p, Pointer end, char c)
         const Pointer found = static_cast<Pointer>(std::memchr(p, c, end - p));
         return found ? found : end;
     }
+    else if ( c == '\0' )
+    {
+        return std::find(p, end, char16_t(0));
+    }
     else
     {
-        return std::find(p, end, char16_t(c));
+        // memchr over the bytes too, which std::find is several times slower
+        // than: a hit is the unit where it starts one (the text is in the
+        // host's order, little-endian) and the other byte is zero.
+        const char* const first = reinterpret_cast<const char*>(p);
+        const char* const last = reinterpret_cast<const char*>(end);
+        for ( const char* b = first;
+              (b = static_cast<const char*>(std::memchr(b, c, last - b))); ++b )
+        {
+            if ( (b - first) % 2 == 0 && b[1] == 0 )
+                return p + (b - first) / 2;
+        }
+        return end;
     }
 }
 
