@@ -78,14 +78,18 @@ void ConsoleEncoder::Convert(const wxString& text, std::string& out)
     // few dozen instructions a character over.
     if ( m_asciiAsIs )
     {
+        const size_t start = out.size();
+        out.resize(start + length);
+        char* const bytes = &out[start];
         size_t ascii = 0;
         while ( ascii < length && units[ascii] >= 0 && units[ascii] < 0x80 )
-            ++ascii;
-        if ( ascii == length )
         {
-            out.append(units, units + length);
-            return;
+            bytes[ascii] = char(units[ascii]);
+            ++ascii;
         }
+        if ( ascii == length )
+            return;
+        out.resize(start);
     }
 
     char* in = const_cast<char*>(reinterpret_cast<const char*>(units));
