@@ -53,6 +53,9 @@ bool IsBefore(RegistryName a, RegistryName b)
     const size_t common = std::min(a.length, b.length);
     for ( size_t i = 0; i < common; ++i )
     {
+        // Names sorted side by side mostly share a prefix spelt alike.
+        if ( a.text[i] == b.text[i] )
+            continue;
         const char16_t x = UpperCaseUnit(a.text[i]), y = UpperCaseUnit(b.text[i]);
         if ( x != y )
             return x < y;
