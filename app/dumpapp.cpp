@@ -16,6 +16,7 @@ bool DumpApp::OnInit()
     platform::PrepareConsoleOutput();
 
     dumpLevel = 1;
+    jsonOutput = false;
     if ( !wxAppConsole::OnInit() )
         return false;
 
@@ -43,6 +44,8 @@ void DumpApp::OnInitCmdLine(wxCmdLineParser& parser)
     parser.AddOption(wxGetTranslation("l"), wxGetTranslation("level"),
                      wxGetTranslation("dumping level, possible values: 0,1 (default),2,3"),
                      wxCMD_LINE_VAL_NUMBER, wxCMD_LINE_PARAM_OPTIONAL);
+    parser.AddLongSwitch(wxGetTranslation("json"),
+                         wxGetTranslation("print the report as one JSON document (UTF-8)"));
 }
 
 bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
@@ -52,6 +55,7 @@ bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
 
     if ( !parser.Found(wxGetTranslation("l"), &dumpLevel) )
         dumpLevel = 1;
+    jsonOutput = parser.Found(wxGetTranslation("json"));
 
     // The parser reads a long, which is 64 bits here but 32 on Windows, where
     // a larger number is a command-line error. Say so the same way here, so

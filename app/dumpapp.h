@@ -21,6 +21,7 @@ public:
 private:
     DriverList drivers;
     long dumpLevel;
+    bool jsonOutput;    // --json: the report as one JSON document
 };
 
 #endif

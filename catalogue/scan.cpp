@@ -13,12 +13,13 @@ namespace
 
 // Fills the scratch entry from one driver key below "software\asio".
 bool ReadDriverKey(const RegistryKey& asioKey, const wxString& keyName,
-                   const RegistryNames& names, DriverEntry& entry)
+                   const RegistryNames& names, DriverEntry& entry, SkippedDriver& skip)
 {
     RegistryKey driverKey(asioKey, keyName);
     if ( !driverKey.Open(RegistryKey::Read) )
     {
         wxLogError(wxGetTranslation("Fail to open registry for ASIO driver %s"), keyName);
+        skip.step = kScanDriverKey;
         return false;
     }
 
@@ -26,29 +27,42 @@ bool ReadDriverKey(const RegistryKey& asioKey, const wxString& keyName,
     if ( !driverKey.HasValue(clsidValue) )
     {
         wxLogError(wxGetTranslation("Cannot find CLSID for ASIO driver"));
+        skip.step = kScanClsidValue;
         return false;
     }
 
     // A failed read leaves the text empty, and resolving it fails on its own.
-    wxString classId;
+    wxString& classId = skip.clsid;
     driverKey.QueryValue(clsidValue, classId);
 
-    return entry.ResolveClsid(keyName, classId, names);
+    if ( entry.ResolveClsid(keyName, classId, names, &skip.step) )
+        return true;
+    if ( skip.step == kScanLibrary )
+        skip.path = entry.GetPath();
+    return false;
 }
 
 } // anonymous namespace
 
 bool ScanDrivers(DriverList& drivers)
 {
+    ScanFailures unused;
+    return ScanDrivers(drivers, unused);
+}
+
+bool ScanDrivers(DriverList& drivers, ScanFailures& failures)
+{
     RegistryKey asioKey(RegistryKey::HKLM, wxGetTranslation("software\\asio"));
     if ( !asioKey.Exists() )
     {
         wxLogError(wxGetTranslation("Fail to find ASIO registry key."));
+        failures.step = kScanAsioKeyMissing;
         return false;
     }
     if ( !asioKey.Open(RegistryKey::Read) )
     {
         wxLogError(wxGetTranslation("Fail to open ASIO registry key."));
+        failures.step = kScanAsioKeyUnopened;
         return false;
     }
 
@@ -56,11 +70,20 @@ bool ScanDrivers(DriverList& drivers)
     DriverEntry scratch;
     wxString keyName;
     long index;
+    SkippedDriver skip;
     for ( bool more = asioKey.GetFirstKey(keyName, index); more;
           more = asioKey.GetNextKey(keyName, index) )
     {
-        if ( ReadDriverKey(asioKey, keyName, names, scratch) )
+        skip.clsid.clear();
+        skip.path.clear();
+        if ( ReadDriverKey(asioKey, keyName, names, scratch, skip) )
+        {
             drivers.Append(new DriverEntry(scratch));
+            continue;
+        }
+        skip.key = keyName;
+        skip.listedBefore = drivers.GetCount();
+        failures.skipped.push_back(skip);
     }
     return true;
 }

@@ -13,6 +13,12 @@
 
 ASIOError DriverEntry::LoadDriver(void* sysHandle)
 {
+    DriverFailure unused;
+    return LoadDriver(sysHandle, unused);
+}
+
+ASIOError DriverEntry::LoadDriver(void* sysHandle, DriverFailure& failure)
+{
     if ( driver )
         return ASE_NotPresent;
 
@@ -28,16 +34,22 @@ ASIOError DriverEntry::LoadDriver(void* sysHandle)
     {
         wxLogError(wxGetTranslation("Fail to create driver %s instance. Error code 0x%08x."),
                    clsid, static_cast<unsigned>(hr));
+        failure.step = DriverFailure::kCreate;
+        failure.code = static_cast<uint32_t>(hr);
         return ASE_NotPresent;
     }
     driver = static_cast<IASIO*>(instance);
 
-    if ( driver->init(sysHandle) != 0 )
+    const ASIOBool initialised = driver->init(sysHandle);
+    if ( initialised != 0 )
         return ASE_OK;
 
     wxLogError(wxGetTranslation("Fail to initialize %s."), name);
+    failure.step = DriverFailure::kInit;
+    failure.code = initialised;
+    failure.message = ErrorMessage();
     // The driver's own words: never a format, never translated.
-    wxLogError("%s", ErrorMessage());
+    wxLogError("%s", failure.message);
     UnloadDriver();
     return ASE_NotPresent;
 }

@@ -22,6 +22,12 @@ namespace platform
 // Makes the report's wide output come out in the user's character set.
 void PrepareConsoleOutput();
 
+// UTF-8 text to standard output as it is, whatever the user's character
+// set, through the same buffer as the report's lines: the bytes to a file or
+// pipe, the characters to a console (which would misread the bytes in its
+// own code page).
+void WriteConsoleBytes(const char* data, size_t size);
+
 // The report's lines, formatted as wxPrintf formats them and written to
 // standard output in the user's character set; buffered, so that what must
 // be out before a driver runs is pushed out by FlushConsoleOutput.

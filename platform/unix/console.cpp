@@ -122,6 +122,11 @@ void WriteConsoleFormat(const wchar_t* format, ...)
     }
 }
 
+void WriteConsoleBytes(const char* data, size_t size)
+{
+    fwrite(data, 1, size, stdout);
+}
+
 void FlushConsoleOutput()
 {
     fflush(stdout);

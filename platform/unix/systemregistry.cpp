@@ -5,6 +5,8 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include "platform/registry.h"
+
 namespace
 {
 
@@ -12,6 +14,7 @@ struct SystemRegistry
 {
     std::shared_ptr<const RegistryTree> tree;
     wxString winePrefix;
+    wxString file;   // the file named by ASIOPROBE_REGISTRY
 };
 
 SystemRegistry& GetState()
@@ -36,6 +39,7 @@ void LoadSystemRegistry(SystemRegistry& state)
     wxString path, prefix;
     if ( wxGetEnv("ASIOPROBE_REGISTRY", &path) && !path.empty() )
     {
+        state.file = path;
         LoadRegistryFile(path, *tree);
     }
     else if ( wxGetEnv("WINEPREFIX", &prefix) && !prefix.empty() )
@@ -78,6 +82,7 @@ void UseRegistry(RegistryTree tree)
     SystemRegistry& state = GetState();
     state.tree = std::make_shared<RegistryTree>(std::move(tree));
     state.winePrefix.clear();
+    state.file.clear();
 }
 
 void ForgetRegistry()
@@ -85,4 +90,14 @@ void ForgetRegistry()
     SystemRegistry& state = GetState();
     state.tree.reset();
     state.winePrefix.clear();
+    state.file.clear();
+}
+
+void platform::GetRegistrySource(wxString& kind, wxString& path)
+{
+    SystemRegistry& state = GetState();
+    if ( !state.tree )
+        LoadSystemRegistry(state);
+    path = !state.file.empty() ? state.file : state.winePrefix;
+    kind = !state.file.empty() ? "file" : !state.winePrefix.empty() ? "winePrefix" : "none";
 }

@@ -8,7 +8,8 @@
 // report is written with wide printf only (wxPrintf); wx's own messages
 // (usage, command-line errors) and the log would be written narrow, which a
 // stream in that mode refuses (the CRT aborts), so both go through the wide
-// writer below instead.
+// writer below instead. The JSON report is UTF-8 already: a file or pipe
+// gets its bytes, in binary mode; a console its characters.
 //
 // Drivers' 8-bit text needs nothing here: wxConvCurrent is wxConvLibc,
 // which on Windows converts from the ANSI code page through Win32 and does
@@ -75,6 +76,25 @@ void PrepareConsoleOutput()
     MakeUnicode(stderr);
     delete wxMessageOutput::Set(new ErrorOutput);
     delete wxLog::SetActiveTarget(new ErrorLog);
+}
+
+void WriteConsoleBytes(const char* data, size_t size)
+{
+    if ( IsConsole(stdout) )
+    {
+        fputws(wxString::FromUTF8(data, size).wc_str(), stdout);
+        return;
+    }
+    // The bytes as they are: no CRLF for LF, and a narrow write, which the
+    // stream's UTF-8 text mode would refuse.
+    static bool binary = false;
+    if ( !binary )
+    {
+        fflush(stdout);
+        _setmode(_fileno(stdout), _O_BINARY);
+        binary = true;
+    }
+    fwrite(data, 1, size, stdout);
 }
 
 } // namespace platform

@@ -1,0 +1,54 @@
+// The report as one JSON document (docs/json.md, docs/report.schema.json),
+// in UTF-8 whatever the user's character set. The document is written as
+// the walk goes: its head before the first driver, then each driver's
+// object, complete, when that driver's report ends, so a driver that takes
+// the process down leaves the drivers before it in the output.
+#ifndef ASIOPROBE_APP_JSONREPORT_H
+#define ASIOPROBE_APP_JSONREPORT_H
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+#include <wx/string.h>
+
+#include "app/reportwriter.h"
+
+// The keys in the order they were set: the document reads in report order.
+typedef nlohmann::ordered_json JsonValue;
+
+// The text as UTF-8 for a JSON string. wx's converter refuses a whole text
+// for one code unit that is no character (a lone surrogate, which registry
+// names may hold); here only that unit becomes U+FFFD.
+std::string JsonText(const wxString& text);
+
+// One driver's object, or a whole document, as the report writes it: two
+// spaces an indent, every text as UTF-8 (never "\u" escapes but for control
+// characters), nested `depth` levels deep.
+std::string DumpJson(const JsonValue& value, int depth);
+
+class JsonReport : public ReportWriter
+{
+public:
+    explicit JsonReport(long dumpLevel);
+
+    virtual void NoDriverKey(ScanStep step) wxOVERRIDE;
+    virtual void BeginList(size_t count) wxOVERRIDE;
+    virtual void EndList() wxOVERRIDE;
+    virtual void Skipped(const SkippedDriver& skip) wxOVERRIDE;
+    virtual void BeginDriver(const DriverEntry& entry) wxOVERRIDE;
+    virtual void Details(const DriverInfo& info) wxOVERRIDE;
+    virtual void Capability(const wchar_t* name, bool supported) wxOVERRIDE;
+    virtual void Channel(int32_t position, bool input, const ChannelInfo& channel) wxOVERRIDE;
+    virtual void Failed(const DriverFailure& failure) wxOVERRIDE;
+    virtual void EndDriver() wxOVERRIDE;
+
+private:
+    JsonValue Head() const;
+    void WriteDriver(const JsonValue& driver);
+
+    const long dumpLevel;
+    JsonValue driver;     // the entry being reported
+    bool anyDriver;       // one object written already: the next needs a comma
+};
+
+#endif
