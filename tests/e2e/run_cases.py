@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """End-to-end cases of asioprobe: python3 run_cases.py --asioprobe BIN
 --testdriver LIB [--only REGEX] [--wrapper CMD] [--timeout S] [--jobs N].
-Exits non-zero when any case fails."""
+Every case runs twice: as it is, and with --json (json_model). Exits
+non-zero when any case fails."""
 
 import argparse
 import sys
 
 import harness
+import json_model
 import cases_listing
 import cases_detail
 import cases_misbehaving
+import cases_json
 
 
 def main():
@@ -26,6 +29,11 @@ def main():
     target = harness.LinuxTarget(options.asioprobe, options.testdriver,
                                  options.wrapper, options.timeout)
     cases = cases_listing.CASES + cases_detail.CASES + cases_misbehaving.CASES
+    unknown = set(cases_json.EXTRA_CHECKS) - {case.name for case in cases}
+    if unknown:
+        raise ValueError(f'extra --json checks for no case: {sorted(unknown)}')
+    cases += [json_model.variant(case, extra_checks=cases_json.EXTRA_CHECKS.get(case.name, ()))
+              for case in cases] + cases_json.CASES
     return 0 if harness.run_all(cases, target, options.only, options.jobs) else 1
 
 
