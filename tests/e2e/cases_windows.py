@@ -10,12 +10,15 @@ own apply to them alike. A row that no case needs any more is an error.
 """
 
 import dataclasses
+import json
 import os
 import re
 import types
 from typing import Optional, Tuple
 
+import cases_json
 import console_screen
+import json_model
 from harness import Case
 from cases_listing import SEP, USAGE
 from cases_detail import (SAMPLE, SECOND, SAMPLE_DETAILS, SAMPLE_CHANNELS, SAMPLE_SCRIPT,
@@ -322,3 +325,64 @@ CASES = [
     console_case('usage on the console', ['/h'], WINDOWS_USAGE, status=255,
                  registry_text=drivers_registry(('Sample Device', SAMPLE))),
 ]
+
+
+# The --json runs ---------------------------------------------------------
+
+def json_line_ends(run):
+    """The document's bytes go out as they are, LF ends and all, while the
+    log keeps Windows' CRLF."""
+    with open(os.path.join(run.dir, 'stdout'), 'rb') as f:
+        carriage_returns = f.read().count(b'\r')
+    if carriage_returns:
+        return f'stdout: {carriage_returns} CR(s) in the document'
+    with open(os.path.join(run.dir, 'stderr'), 'rb') as f:
+        log = f.read()
+    if re.search(rb'(?<!\r)\n|\r(?!\n)', log):
+        return 'stderr: a line that does not end in CRLF'
+    return None
+
+
+@dataclasses.dataclass
+class PipeCase(Case):
+    """Run with standard output on a pipe rather than a file."""
+    pipe: bool = True
+
+
+CAFE_UTF8 = ('Café Ü', 'Entrée 1', '€ 2', "Défaut à l'init", 'Périphérique « absent » €')
+
+# Checks added to the --json run of a case, over cases_json.EXTRA_CHECKS.
+JSON_EXTRA_CHECKS = {
+    'default level lists': [cases_json.head('windows', 'system')],
+    'sample device level 3': [cases_json.head('windows', 'system')],
+    'names beyond ascii redirected': [cases_json.utf8_bytes(*CAFE_UTF8)],
+    'channel name in code page 1251': [cases_json.utf8_bytes('Звук', 'Вход 1', '"й"')],
+}
+
+
+def json_variants(adapted):
+    """The adapted cases run with --json. A console shows the log between
+    the document's lines, so a console case with a report has a case of
+    its own below instead."""
+    extra = dict(cases_json.EXTRA_CHECKS, **JSON_EXTRA_CHECKS)
+    unknown = set(JSON_EXTRA_CHECKS) - {case.name for case in adapted}
+    if unknown:
+        raise ValueError(f'extra --json checks for no case: {sorted(unknown)}')
+    variants = []
+    for case in adapted:
+        if getattr(case, 'console', False) and case.status != 255:
+            continue
+        variant = json_model.variant(case, utf8=True, extra_checks=extra.get(case.name, ()))
+        if variant.compare_stdout:
+            variant.checks.append(consistent_line_ends)
+        else:
+            variant.checks.append(json_line_ends)
+        variants.append(variant)
+    redirected = next(case for case in variants if case.name == 'names beyond ascii redirected (json)')
+    piped = PipeCase(**dict(vars(redirected), name='names beyond ascii through a pipe (json)'))
+    on_console = console_case(
+        'names beyond ascii on the console (json)', ['--json', '-l', '0'], '',
+        compare_stdout=False, registry_text=CAFE_REGISTRY, scripts=CAFE_SCRIPTS,
+        checks=[lambda run: None if [d['name'] for d in json.loads(run.stdout)['drivers']] ==
+                ['Café Ü', "Défaut à l'init"] else 'the console showed:\n' + run.stdout])
+    return variants + [piped, on_console]

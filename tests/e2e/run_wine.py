@@ -3,7 +3,8 @@
 --asioprobe EXE --testdriver DLL [--only REGEX] [--timeout S].
 
 The cases of run_cases.py, with the differences that Windows itself makes
-(cases_windows.DIFFERENCES), and the cases only Windows can show. Exits
+(cases_windows.DIFFERENCES), and the cases only Windows can show; each also
+with --json (cases_windows.json_variants). Exits
 non-zero when any case fails, when none ran, or when Wine cannot start."""
 
 import argparse
@@ -29,6 +30,7 @@ def main():
     shared = [case for case in cases_listing.CASES + cases_detail.CASES
               if WineTarget.name in case.platforms]
     cases = cases_windows.for_windows(shared + cases_windows.CASES)
+    cases += cases_windows.json_variants(cases)
 
     target = WineTarget(options.asioprobe, options.testdriver, options.timeout)
     # Stopped from outside (a CI time-out), the run still takes its wineserver
