@@ -322,6 +322,11 @@ CASES = [
          stdout='Found 1 ASIO driver(s).\n' + SEP + listed('Звук', SAMPLE) +
          with_line(with_line(SAMPLE_DETAILS + SAMPLE_CHANNELS, 'Name: In 1', 'Name: Вход 1'),
                    'Name: Out 2', 'Name: й') + SEP),
+    # Windows' wide text holds a character beyond the BMP as two units: it
+    # is one character in a file, and in the JSON document.
+    Case('name beyond the basic plane', ['-l', '1'],
+         registry_text=drivers_registry(('Mixer \U0001F39B', SAMPLE)),
+         stdout='Found 1 ASIO driver(s).\n' + SEP + listed('Mixer \U0001F39B', SAMPLE) + SEP),
     console_case('usage on the console', ['/h'], WINDOWS_USAGE, status=255,
                  registry_text=drivers_registry(('Sample Device', SAMPLE))),
 ]
@@ -357,6 +362,7 @@ JSON_EXTRA_CHECKS = {
     'sample device level 3': [cases_json.head('windows', 'system')],
     'names beyond ascii redirected': [cases_json.utf8_bytes(*CAFE_UTF8)],
     'channel name in code page 1251': [cases_json.utf8_bytes('Звук', 'Вход 1', '"й"')],
+    'name beyond the basic plane': [cases_json.names(['Mixer \U0001F39B'])],
 }
 
 
