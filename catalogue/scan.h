@@ -20,7 +20,9 @@ struct SkippedDriver
 // What the scan gave up on, for reports that carry it as data.
 struct ScanFailures
 {
-    // Set when ScanDrivers returns false.
+    ScanFailures() : step(kScanAsioKeyMissing) {}
+
+    // Which of the two, when ScanDrivers returns false.
     ScanStep step;
     std::vector<SkippedDriver> skipped;
 };

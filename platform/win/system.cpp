@@ -1,5 +1,4 @@
 #include "platform/system.h"
-#include "platform/registry.h"
 
 namespace platform
 {
@@ -7,12 +6,6 @@ namespace platform
 const char* GetSystemName()
 {
     return "windows";
-}
-
-void GetRegistrySource(wxString& kind, wxString& path)
-{
-    kind = "system";
-    path.clear();
 }
 
 } // namespace platform
