@@ -192,8 +192,12 @@ def json_facts(document):
             rate = details['sampleRate']
             details['sampleRate'] = None if rate is None else '%.2f' % rate
             details['capabilities'] = list(details['capabilities'].items())
-            if not details.get('channels', True):
-                del details['channels']
+            # From level 3 the list is there, empty when the text report
+            # has no channel lines; below it, never.
+            if document['level'] >= 3:
+                channels = details.setdefault('channels', None)
+                if channels == []:
+                    del details['channels']
             listed['details'] = details
         facts['drivers'].append(listed)
     return facts
