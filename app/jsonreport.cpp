@@ -79,6 +79,21 @@ void AppendUtf8(uint32_t c, std::string& out)
     }
 }
 
+// Bytes that are no text, as a JSON string can hold them: two lower-case
+// hex digits a byte.
+std::string HexBytes(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * bytes.size());
+    for ( unsigned char byte : bytes )
+    {
+        out += digits[byte >> 4];
+        out += digits[byte & 0x0F];
+    }
+    return out;
+}
+
 } // anonymous namespace
 
 std::string JsonText(const wxString& text)
@@ -249,6 +264,8 @@ void JsonReport::Channel(int32_t position, bool input, const ChannelInfo& channe
     object["sampleType"] = channel.GetType();
     object["sampleTypeName"] = typeName ? JsonValue(JsonText(typeName)) : JsonValue(nullptr);
     object["name"] = JsonText(channel.GetName());
+    if ( !channel.GetRejectedName().empty() )
+        object["nameBytes"] = HexBytes(channel.GetRejectedName());
     driver["details"]["channels"].push_back(std::move(object));
 }
 
@@ -258,6 +275,8 @@ void JsonReport::Failed(const DriverFailure& failure)
                         { "code", failure.code } };
     if ( failure.step == DriverFailure::kInit )
         error["message"] = JsonText(failure.message);
+    if ( !failure.rejectedMessage.empty() )
+        error["messageBytes"] = HexBytes(failure.rejectedMessage);
     if ( failure.step == DriverFailure::kChannelInfo )
     {
         error["channel"] = failure.channel;

@@ -5,6 +5,7 @@
 #define ASIOPROBE_DRIVER_DRIVERFAILURE_H
 
 #include <cstdint>
+#include <string>
 
 #include <wx/string.h>
 
@@ -29,6 +30,7 @@ struct DriverFailure
     // an ASIOError or init()'s answer as the driver returned it.
     int64_t code;
     wxString message;
+    std::string rejectedMessage;   // the message's bytes, when the converter rejected them
     int32_t channel;
     bool input;
 };

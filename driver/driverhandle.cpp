@@ -48,6 +48,7 @@ ASIOError DriverEntry::LoadDriver(void* sysHandle, DriverFailure& failure)
     failure.step = DriverFailure::kInit;
     failure.code = initialised;
     failure.message = ErrorMessage();
+    failure.rejectedMessage = RejectedDriverText(errorBuffer, sizeof(errorBuffer), failure.message);
     // The driver's own words: never a format, never translated.
     wxLogError("%s", failure.message);
     UnloadDriver();

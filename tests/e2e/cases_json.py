@@ -94,6 +94,8 @@ EXTRA_CHECKS = {
     'output channel 0 fails': [first_error({'step': 'getChannelInfo', 'code': 1,
                                             'channel': 1, 'direction': 'output'})],
     'init fails': [first_error({'step': 'init', 'code': 0, 'message': 'No device %s here %d'})],
+    'init fails with 256 bytes that end inside a character': [first_error(
+        {'step': 'init', 'code': 0, 'message': '', 'messageBytes': (b'a' * 255 + b'\xc3').hex()})],
     'class text that is no guid': [first_error({'step': 'create', 'code': 0x80040154})],
     'odd numbers': [sample_rate(44100.5)],
 }
@@ -116,13 +118,14 @@ CASES = [
          env={'LC_ALL': 'C.UTF-8'}, compare_stdout=False, platforms=('linux',),
          checks=[names([name for name, _ in ODD_NAMES])]),
     # A driver's texts in JSON are those the text report shows: the locale
-    # converts them, and a text it rejects is empty.
+    # converts them, and a text it rejects is empty, its bytes beside it.
     Case('channel name the locale rejects (json)', ['--json', '-l', '3'],
          registry_text=drivers_registry(('Sample Device', SAMPLE)), compare_stdout=False,
          env={'LC_ALL': 'C.UTF-8'}, platforms=('linux',),
          scripts={SAMPLE: script('channel in 0 name "bad \\xff byte"',
                                  'channel in 1 name "Entr\\xc3\\xa9e \\"2\\""')},
-         checks=[lambda run: None if [c['name'] for c in document(run)['drivers'][0]['details']
-                                      ['channels'][:2]] == ['', 'Entrée "2"']
-                 else 'channel names: ' + repr(document(run)['drivers'][0]['details']['channels'])]),
+         checks=[lambda run: None if [(c['name'], c.get('nameBytes')) for c in document(run)
+                                      ['drivers'][0]['details']['channels'][:2]] ==
+                 [('', b'bad \xff byte'.hex()), ('Entrée "2"', None)]
+                 else 'channels: ' + repr(document(run)['drivers'][0]['details']['channels'])]),
 ]

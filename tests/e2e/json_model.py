@@ -181,6 +181,7 @@ def json_facts(document):
             facts['skipped'].append(shown)
             continue
         if error:
+            # messageBytes has no line in the log: cases_json checks it.
             shown = {key: error[key] for key in ('step', 'message', 'channel', 'direction')
                      if key in error}
             if error['step'] == 'create':
@@ -194,6 +195,10 @@ def json_facts(document):
             details['capabilities'] = list(details['capabilities'].items())
             # From level 3 the list is there, empty when the text report
             # has no channel lines; below it, never.
+            # nameBytes has no line in the text report: cases_json checks it.
+            if 'channels' in details:
+                details['channels'] = [{key: value for key, value in channel.items()
+                                        if key != 'nameBytes'} for channel in details['channels']]
             if document['level'] >= 3:
                 channels = details.setdefault('channels', None)
                 if channels == []:
