@@ -198,7 +198,7 @@ void JsonReport::Skipped(const SkippedDriver& skip)
     JsonValue error = { { "step", FindStepName(kScanStepNames, skip.step) } };
     if ( !skip.clsid.empty() )
         error["clsid"] = JsonText(skip.clsid);
-    if ( !skip.path.empty() )
+    if ( skip.step == kScanLibrary )
         error["path"] = JsonText(skip.path);
     WriteDriver({ { "name", JsonText(skip.key) }, { "error", error } });
 }
