@@ -242,15 +242,12 @@ void JsonReport::Details(const DriverInfo& info)
     int32_t inputLatency, outputLatency;
     info.GetLatencies(inputLatency, outputLatency);
     details["latencies"] = { { "input", inputLatency }, { "output", outputLatency } };
-    details["capabilities"] = JsonValue::object();
-    if ( dumpLevel >= 3 )
-        details["channels"] = JsonValue::array();
-    driver["details"] = details;
+    AddFact(kDetailsFact, std::move(details));
 }
 
 void JsonReport::Capability(const wchar_t* name, bool supported)
 {
-    driver["details"]["capabilities"][JsonText(name)] = supported;
+    AddFact(kCapabilityFact, { JsonText(name), supported });
 }
 
 void JsonReport::Channel(int32_t position, bool input, const ChannelInfo& channel)
@@ -266,7 +263,7 @@ void JsonReport::Channel(int32_t position, bool input, const ChannelInfo& channe
     object["name"] = JsonText(channel.GetName());
     if ( !channel.GetRejectedName().empty() )
         object["nameBytes"] = HexBytes(channel.GetRejectedName());
-    driver["details"]["channels"].push_back(std::move(object));
+    AddFact(kChannelFact, std::move(object));
 }
 
 void JsonReport::Failed(const DriverFailure& failure)
@@ -282,7 +279,34 @@ void JsonReport::Failed(const DriverFailure& failure)
         error["channel"] = failure.channel;
         error["direction"] = Direction(failure.input);
     }
-    driver["error"] = error;
+    AddFact(kErrorFact, std::move(error));
+}
+
+void JsonReport::AddFact(Fact kind, JsonValue value)
+{
+    switch ( kind )
+    {
+        case kDetailsFact:
+            value["capabilities"] = JsonValue::object();
+            if ( dumpLevel >= 3 )
+                value["channels"] = JsonValue::array();
+            driver["details"] = std::move(value);
+            break;
+        case kCapabilityFact:
+        {
+            // get_ptr rather than get: no value, whatever its origin, makes it throw.
+            const std::string* name = value[0].get_ptr<const std::string*>();
+            if ( name )
+                driver["details"]["capabilities"][*name] = value[1];
+            break;
+        }
+        case kChannelFact:
+            driver["details"]["channels"].push_back(std::move(value));
+            break;
+        case kErrorFact:
+            driver["error"] = std::move(value);
+            break;
+    }
 }
 
 void JsonReport::EndDriver()

@@ -42,6 +42,14 @@ public:
     virtual void Failed(const DriverFailure& failure) wxOVERRIDE;
     virtual void EndDriver() wxOVERRIDE;
 
+    // A driver's facts as the writer calls above hand them on: each one a
+    // JSON value complete in itself, so that they could as well come one
+    // by one from elsewhere, and a sequence cut short still holds what came
+    // before. Details: the answers up to the latencies; capability:
+    // [name, supported]; channel: one channel's object; error: the error.
+    enum Fact { kDetailsFact, kCapabilityFact, kChannelFact, kErrorFact };
+    void AddFact(Fact kind, JsonValue value);
+
 private:
     JsonValue Head() const;
     void WriteDriver(const JsonValue& driver);
