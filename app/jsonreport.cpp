@@ -294,8 +294,10 @@ void JsonReport::AddFact(Fact kind, JsonValue value)
             break;
         case kCapabilityFact:
         {
-            // get_ptr rather than get: no value, whatever its origin, makes it throw.
-            const std::string* name = value[0].get_ptr<const std::string*>();
+            // Checked rather than taken: no value, whatever its origin, may
+            // make the library throw.
+            const std::string* name = value.is_array() && value.size() == 2
+                                      ? value[0].get_ptr<const std::string*>() : nullptr;
             if ( name )
                 driver["details"]["capabilities"][*name] = value[1];
             break;
