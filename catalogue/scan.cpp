@@ -5,6 +5,7 @@
 #include <wx/log.h>
 
 #include "platform/registry.h"
+#include "platform/registryview.h"
 
 WX_DEFINE_LIST(DriverList);
 
@@ -42,17 +43,38 @@ bool ReadDriverKey(const RegistryKey& asioKey, const wxString& keyName,
     return false;
 }
 
-} // anonymous namespace
-
-bool ScanDrivers(DriverList& drivers)
+// The build that reads each view, by its bitness.
+struct ViewReader
 {
-    ScanFailures unused;
-    return ScanDrivers(drivers, unused);
+    int bits;
+    const char* executable;
+};
+
+static const ViewReader viewReaders[] = {
+    { 32, "asioprobe32.exe" },
+    { 64, "asioprobe.exe" },
+};
+
+// Drivers in the other registry view are invisible to this build; with
+// --verbose, say how many there are and which build reports them.
+void NoteOtherView(const wxString& asioPath)
+{
+    int bits = 0;
+    size_t count = 0;
+    if ( !platform::CountKeysInOtherView(asioPath, bits, count) || count == 0 )
+        return;
+    for ( const ViewReader& reader : viewReaders )
+    {
+        if ( reader.bits == bits )
+            wxLogVerbose(wxGetTranslation("The %d-bit registry view holds %d ASIO driver(s); "
+                                          "%s reports them."),
+                         bits, static_cast<int>(count), reader.executable);
+    }
 }
 
-bool ScanDrivers(DriverList& drivers, ScanFailures& failures)
+bool ScanAsioKey(const wxString& asioPath, DriverList& drivers, ScanFailures& failures)
 {
-    RegistryKey asioKey(RegistryKey::HKLM, wxGetTranslation("software\\asio"));
+    RegistryKey asioKey(RegistryKey::HKLM, asioPath);
     if ( !asioKey.Exists() )
     {
         wxLogError(wxGetTranslation("Fail to find ASIO registry key."));
@@ -86,4 +108,20 @@ bool ScanDrivers(DriverList& drivers, ScanFailures& failures)
         failures.skipped.push_back(skip);
     }
     return true;
+}
+
+} // anonymous namespace
+
+bool ScanDrivers(DriverList& drivers)
+{
+    ScanFailures unused;
+    return ScanDrivers(drivers, unused);
+}
+
+bool ScanDrivers(DriverList& drivers, ScanFailures& failures)
+{
+    const wxString asioPath = wxGetTranslation("software\\asio");
+    const bool found = ScanAsioKey(asioPath, drivers, failures);
+    NoteOtherView(asioPath);
+    return found;
 }

@@ -29,6 +29,8 @@ struct ScanFailures
 
 // Appends one entry per usable driver under HKLM "software\asio", in the
 // registry's order. False when that key is missing or cannot be opened.
+// With --verbose, also says how many drivers the other registry view of a
+// 64-bit Windows holds, which this build cannot see.
 bool ScanDrivers(DriverList& drivers);
 // The same, and each driver key skipped or the reason of a false result
 // described in `failures` as well as logged.

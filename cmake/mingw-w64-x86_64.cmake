@@ -1,49 +1,12 @@
-# Cross-compile for Windows x64 with Debian's MinGW-w64 (posix threads).
+# Cross-compile for Windows x64 with Debian's MinGW-w64 (posix threads),
+# with the wxBase that scripts/build-wxbase-mingw builds for it:
 #
-# wxBase for this target comes from scripts/build-wxbase-mingw; point
-# FindwxWidgets at its wx-config:
-#
-#   prefix=$(scripts/build-wxbase-mingw | tail -n1)
+#   prefix=$(scripts/build-wxbase-mingw x86_64 | tail -n1)
 #   cmake -S . -B build-win \
 #       -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 #       -DwxWidgets_CONFIG_EXECUTABLE="$prefix/bin/wx-config"
-#
-# That wx-config belongs to a cross build and already knows its host and
-# prefix, so neither --host nor --prefix is needed in
-# wxWidgets_CONFIG_OPTIONS. Its prefix is added to the find root below:
-# FindwxWidgets looks for wx-config and resolves each -lwx... it prints
-# with find_program/find_library, which search only inside the find root.
 
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(_mingw_triple x86_64-w64-mingw32)
-# The -posix variants: wxBase is built with them, and std::thread and
-# friends need the winpthreads-based runtime.
-set(CMAKE_C_COMPILER ${_mingw_triple}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${_mingw_triple}-g++-posix)
-set(CMAKE_RC_COMPILER ${_mingw_triple}-windres)
-
-# Headers and libraries only from the MinGW sysroot, build tools from the
-# host.
-set(CMAKE_FIND_ROOT_PATH /usr/${_mingw_triple})
-if(wxWidgets_CONFIG_EXECUTABLE)
-    get_filename_component(_wx_bindir "${wxWidgets_CONFIG_EXECUTABLE}" DIRECTORY)
-    get_filename_component(_wx_prefix "${_wx_bindir}" DIRECTORY)
-    list(APPEND CMAKE_FIND_ROOT_PATH "${_wx_prefix}")
-endif()
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# Link the GCC runtime, libstdc++ and winpthreads statically so that the
-# .exe depends on Windows system DLLs only and runs under Wine (or on a
-# bare Windows) without shipping MinGW DLLs next to it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-
-# Lets ctest run the cross-built test programs through Wine.
-find_program(MINGW_WINE64 NAMES wine64 PATHS /usr/lib/wine)
-if(MINGW_WINE64)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${MINGW_WINE64})
-endif()
+set(_mingw_wine wine64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

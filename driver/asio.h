@@ -4,15 +4,32 @@
 #ifndef ASIOPROBE_DRIVER_ASIO_H
 #define ASIOPROBE_DRIVER_ASIO_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/com.h"
+
+// On 32-bit Windows the calling convention is part of a driver's binary
+// interface. IUnknown's methods are __stdcall (the system headers say so);
+// IASIO's own have the default of member functions in the compilers drivers
+// are built with, __thiscall: the object in ECX, the rest on the stack, the
+// callee pops them. MinGW's g++ has the same default since 4.7; it is
+// written out so that no compiler or option can change it. Elsewhere there
+// is one convention and the macro is empty.
+#if defined(_WIN32) && defined(__i386__)
+#define ASIOMETHOD __thiscall
+#else
+#define ASIOMETHOD
+#endif
 
 typedef int32_t ASIOError;
 typedef int32_t ASIOBool;
 typedef int32_t ASIOSampleType;
 typedef int32_t ASIOIoFormatType;
+// Passed by value to canSampleRate and setSampleRate: eight bytes on the
+// stack on x86, a floating-point register on x64.
 typedef double ASIOSampleRate;
+static_assert(sizeof(ASIOSampleRate) == 8, "an IEEE double, as drivers have it");
 
 enum : ASIOBool
 {
@@ -60,6 +77,8 @@ struct ASIOChannelInfo
     char name[32];
 };
 static_assert(sizeof(ASIOChannelInfo) == 52, "drivers fill exactly 52 bytes");
+static_assert(offsetof(ASIOChannelInfo, type) == 16 && offsetof(ASIOChannelInfo, name) == 20,
+              "no padding between the fields");
 
 struct ASIOBufferInfo
 {
@@ -67,6 +86,9 @@ struct ASIOBufferInfo
     int32_t channelNum;
     void* buffers[2];
 };
+static_assert(offsetof(ASIOBufferInfo, buffers) == 8
+              && sizeof(ASIOBufferInfo) == 8 + 2 * sizeof(void*),
+              "two pointers after two integers: 16 bytes on x86, 24 on x64");
 
 struct ASIOIoFormat
 {
@@ -83,29 +105,34 @@ struct ASIOCallbacks;
 
 struct IASIO : public IUnknown
 {
-    virtual ASIOBool init(void* sysHandle) = 0;
-    virtual void getDriverName(char* name) = 0;
-    virtual int32_t getDriverVersion() = 0;
-    virtual void getErrorMessage(char* string) = 0;
-    virtual ASIOError start() = 0;
-    virtual ASIOError stop() = 0;
-    virtual ASIOError getChannels(int32_t* numInputChannels, int32_t* numOutputChannels) = 0;
-    virtual ASIOError getLatencies(int32_t* inputLatency, int32_t* outputLatency) = 0;
-    virtual ASIOError getBufferSize(int32_t* minSize, int32_t* maxSize,
-                                    int32_t* preferredSize, int32_t* granularity) = 0;
-    virtual ASIOError canSampleRate(ASIOSampleRate sampleRate) = 0;
-    virtual ASIOError getSampleRate(ASIOSampleRate* sampleRate) = 0;
-    virtual ASIOError setSampleRate(ASIOSampleRate sampleRate) = 0;
-    virtual ASIOError getClockSources(ASIOClockSource* clocks, int32_t* numSources) = 0;
-    virtual ASIOError setClockSource(int32_t reference) = 0;
-    virtual ASIOError getSamplePosition(ASIOSamples* sPos, ASIOTimeStamp* tStamp) = 0;
-    virtual ASIOError getChannelInfo(ASIOChannelInfo* info) = 0;
-    virtual ASIOError createBuffers(ASIOBufferInfo* bufferInfos, int32_t numChannels,
-                                    int32_t bufferSize, ASIOCallbacks* callbacks) = 0;
-    virtual ASIOError disposeBuffers() = 0;
-    virtual ASIOError controlPanel() = 0;
-    virtual ASIOError future(int32_t selector, void* opt) = 0;
-    virtual ASIOError outputReady() = 0;
+    virtual ASIOBool ASIOMETHOD init(void* sysHandle) = 0;
+    virtual void ASIOMETHOD getDriverName(char* name) = 0;
+    virtual int32_t ASIOMETHOD getDriverVersion() = 0;
+    virtual void ASIOMETHOD getErrorMessage(char* string) = 0;
+    virtual ASIOError ASIOMETHOD start() = 0;
+    virtual ASIOError ASIOMETHOD stop() = 0;
+    virtual ASIOError ASIOMETHOD getChannels(int32_t* numInputChannels,
+                                             int32_t* numOutputChannels) = 0;
+    virtual ASIOError ASIOMETHOD getLatencies(int32_t* inputLatency, int32_t* outputLatency) = 0;
+    virtual ASIOError ASIOMETHOD getBufferSize(int32_t* minSize, int32_t* maxSize,
+                                               int32_t* preferredSize,
+                                               int32_t* granularity) = 0;
+    virtual ASIOError ASIOMETHOD canSampleRate(ASIOSampleRate sampleRate) = 0;
+    virtual ASIOError ASIOMETHOD getSampleRate(ASIOSampleRate* sampleRate) = 0;
+    virtual ASIOError ASIOMETHOD setSampleRate(ASIOSampleRate sampleRate) = 0;
+    virtual ASIOError ASIOMETHOD getClockSources(ASIOClockSource* clocks,
+                                                 int32_t* numSources) = 0;
+    virtual ASIOError ASIOMETHOD setClockSource(int32_t reference) = 0;
+    virtual ASIOError ASIOMETHOD getSamplePosition(ASIOSamples* sPos,
+                                                   ASIOTimeStamp* tStamp) = 0;
+    virtual ASIOError ASIOMETHOD getChannelInfo(ASIOChannelInfo* info) = 0;
+    virtual ASIOError ASIOMETHOD createBuffers(ASIOBufferInfo* bufferInfos, int32_t numChannels,
+                                               int32_t bufferSize,
+                                               ASIOCallbacks* callbacks) = 0;
+    virtual ASIOError ASIOMETHOD disposeBuffers() = 0;
+    virtual ASIOError ASIOMETHOD controlPanel() = 0;
+    virtual ASIOError ASIOMETHOD future(int32_t selector, void* opt) = 0;
+    virtual ASIOError ASIOMETHOD outputReady() = 0;
 };
 
 // False for the two success answers (ASE_OK and ASE_SUCCESS), true otherwise.

@@ -15,8 +15,6 @@ namespace testdriver
 namespace
 {
 
-const IID unknownId = { 0x00000000, 0x0000, 0x0000, { 0xC0, 0, 0, 0, 0, 0, 0, 0x46 } };
-
 // Read through a volatile pointer the compiler cannot prove null, so the
 // write is emitted and faults rather than being optimised into a trap.
 int* volatile nowhere = nullptr;
@@ -82,9 +80,9 @@ HRESULT TestDriver::QueryInterface(REFIID iid, void** out)
         m_trace.Write(call + " -> " + HexText(E_POINTER));
         return E_POINTER;
     }
-    if ( iid == unknownId || iid == m_clsid )
+    if ( iid == IID_IUnknown || iid == m_clsid )
     {
-        *out = static_cast<IASIO*>(this);
+        *out = Interface();
         ++m_refs;
         m_trace.Write(call + " -> " + HexText(S_OK) + " refs=" + std::to_string(m_refs));
         return S_OK;

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "driver/asio.h"
+#include "testdriver/abi.h"
 
 namespace testdriver
 {

@@ -19,9 +19,6 @@ namespace
 
 std::atomic<long> liveObjects(0);
 
-const IID unknownId = { 0x00000000, 0x0000, 0x0000, { 0xC0, 0, 0, 0, 0, 0, 0, 0x46 } };
-const IID classFactoryId = { 0x00000001, 0x0000, 0x0000, { 0xC0, 0, 0, 0, 0, 0, 0, 0x46 } };
-
 std::string ScriptDirectory()
 {
     std::string dir;
@@ -67,28 +64,38 @@ HRESULT LoadScript(const CLSID& clsid, Script& script)
     return S_OK;
 }
 
-class ClassFactory final : public IClassFactory
+// IClassFactory's slots, each calling the member of the same name; the
+// order matters.
+extern const ClassFactoryTable classFactoryTable;
+
+class ClassFactory
 {
 public:
     explicit ClassFactory(const CLSID& clsid) : m_clsid(clsid) { CountObject(+1); }
 
-    HRESULT QueryInterface(REFIID iid, void** out) override
+    void* Interface() { return &m_object; }
+    static ClassFactory& FromInterface(void* object)
+    {
+        return *static_cast<Object*>(object)->factory;
+    }
+
+    HRESULT QueryInterface(REFIID iid, void** out)
     {
         if ( !out )
             return E_POINTER;
-        if ( iid != unknownId && iid != classFactoryId )
+        if ( iid != IID_IUnknown && iid != IID_IClassFactory )
         {
             *out = nullptr;
             return E_NOINTERFACE;
         }
-        *out = static_cast<IClassFactory*>(this);
+        *out = Interface();
         AddRef();
         return S_OK;
     }
 
-    ULONG AddRef() override { return ++m_refs; }
+    ULONG AddRef() { return ++m_refs; }
 
-    ULONG Release() override
+    ULONG Release()
     {
         const ULONG refs = --m_refs;
         if ( refs == 0 )
@@ -99,32 +106,73 @@ public:
         return refs;
     }
 
-    HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override
+    HRESULT CreateInstance(void* outer, REFIID iid, void** out)
     {
         if ( !out )
             return E_POINTER;
         *out = nullptr;
         if ( outer )
             return CLASS_E_NOAGGREGATION;
-        if ( iid != unknownId && iid != m_clsid )
+        if ( iid != IID_IUnknown && iid != m_clsid )
             return E_NOINTERFACE;
         Script script;
         const HRESULT hr = LoadScript(m_clsid, script);
         if ( FAILED(hr) )
             return hr;
-        *out = static_cast<IASIO*>(new TestDriver(m_clsid, script, Trace(PathFor(m_clsid, ".trace"))));
+        *out = (new TestDriver(m_clsid, script, Trace(PathFor(m_clsid, ".trace"))))->Interface();
         return S_OK;
     }
 
-    HRESULT LockServer(int32_t lock) override
+    HRESULT LockServer(int32_t lock)
     {
         CountObject(lock ? +1 : -1);
         return S_OK;
     }
 
 private:
+    struct Object
+    {
+        const ClassFactoryTable* table;
+        ClassFactory* factory;
+    };
+
     CLSID m_clsid;
     ULONG m_refs = 1;
+    Object m_object{&classFactoryTable, this};
+};
+
+HRESULT TESTDRIVER_STDCALL FactoryQueryInterface(void* self, const IID* iid, void** out)
+{
+    return ClassFactory::FromInterface(self).QueryInterface(*iid, out);
+}
+
+ULONG TESTDRIVER_STDCALL FactoryAddRef(void* self)
+{
+    return ClassFactory::FromInterface(self).AddRef();
+}
+
+ULONG TESTDRIVER_STDCALL FactoryRelease(void* self)
+{
+    return ClassFactory::FromInterface(self).Release();
+}
+
+HRESULT TESTDRIVER_STDCALL FactoryCreateInstance(void* self, void* outer, const IID* iid,
+                                                 void** out)
+{
+    return ClassFactory::FromInterface(self).CreateInstance(outer, *iid, out);
+}
+
+HRESULT TESTDRIVER_STDCALL FactoryLockServer(void* self, int32_t lock)
+{
+    return ClassFactory::FromInterface(self).LockServer(lock);
+}
+
+const ClassFactoryTable classFactoryTable = {
+    FactoryQueryInterface,
+    FactoryAddRef,
+    FactoryRelease,
+    FactoryCreateInstance,
+    FactoryLockServer,
 };
 
 } // anonymous namespace
@@ -136,7 +184,8 @@ void CountObject(int change)
 
 } // namespace testdriver
 
-extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
+extern "C" testdriver::HRESULT TESTDRIVER_STDCALL
+DllGetClassObject(const testdriver::CLSID* clsid, const testdriver::IID* iid, void** out)
 {
     using namespace testdriver;
     if ( !out )
@@ -146,17 +195,17 @@ extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
     // Checked here as well as at CreateInstance, so that a class without a
     // usable script is unknown to COM, as an unregistered class would be.
     Script script;
-    const HRESULT hr = LoadScript(clsid, script);
+    const HRESULT hr = LoadScript(*clsid, script);
     if ( FAILED(hr) )
         return hr;
 
-    ClassFactory* factory = new ClassFactory(clsid);
-    const HRESULT answer = factory->QueryInterface(iid, out);
+    ClassFactory* factory = new ClassFactory(*clsid);
+    const HRESULT answer = factory->QueryInterface(*iid, out);
     factory->Release();
     return answer;
 }
 
-extern "C" HRESULT DllCanUnloadNow()
+extern "C" testdriver::HRESULT TESTDRIVER_STDCALL DllCanUnloadNow()
 {
-    return testdriver::liveObjects == 0 ? S_OK : S_FALSE;
+    return testdriver::liveObjects == 0 ? testdriver::S_OK : testdriver::S_FALSE;
 }

@@ -4,7 +4,7 @@
 #ifndef ASIOPROBE_TESTDRIVER_SERVER_H
 #define ASIOPROBE_TESTDRIVER_SERVER_H
 
-#include "platform/com.h"
+#include "testdriver/abi.h"
 
 namespace testdriver
 {
@@ -14,7 +14,8 @@ void CountObject(int change);
 
 } // namespace testdriver
 
-extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out);
-extern "C" HRESULT DllCanUnloadNow();
+extern "C" testdriver::HRESULT TESTDRIVER_STDCALL
+DllGetClassObject(const testdriver::CLSID* clsid, const testdriver::IID* iid, void** out);
+extern "C" testdriver::HRESULT TESTDRIVER_STDCALL DllCanUnloadNow();
 
 #endif

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/com.h"
+#include "testdriver/abi.h"
 
 namespace testdriver
 {

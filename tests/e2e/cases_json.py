@@ -33,9 +33,9 @@ def names(expected):
     return check
 
 
-def head(platform, source, path=None):
-    """The document's head: the tool, the system, and the registry read
-    (`path` relative to the case directory, or absolute)."""
+def head(platform, source, path=None, bits=64):
+    """The document's head: the tool, the system and the build's bitness,
+    and the registry read (`path` relative to the case directory)."""
     def check(run):
         doc = document(run)
         expected = {'source': source}
@@ -45,7 +45,7 @@ def head(platform, source, path=None):
         if doc['tool'] != {'name': 'asioprobe', 'version': doc['tool']['version']} or \
                 not doc['tool']['version'][0].isdigit():
             problems.append(f'tool {doc["tool"]!r}')
-        if (doc['platform'], doc['bits']) != (platform, 64):
+        if (doc['platform'], doc['bits']) != (platform, bits):
             problems.append(f'platform {doc["platform"]!r}, {doc["bits"]} bits')
         if platform == 'linux' and doc['registry'] != expected:
             problems.append(f'registry {doc["registry"]!r}, expected {expected!r}')

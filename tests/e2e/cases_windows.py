@@ -28,7 +28,8 @@ from cases_detail import (SAMPLE, SECOND, SAMPLE_DETAILS, SAMPLE_CHANNELS, SAMPL
 
 @dataclasses.dataclass
 class Difference:
-    what: str        # 'stdout', 'stderr', 'checks' (text a check expects), 'line ends'
+    what: str        # 'stdout', 'stderr', 'checks' (text a check expects), 'line ends',
+                     # 'files' (drive_c_files)
     old: str
     new: str
     why: str
@@ -65,6 +66,20 @@ DIFFERENCES = [
                'Redirected under Wine, with no console, that handle is null; from a '
                'real cmd.exe it would not be (see the console cases below).',
                cases=('sample device level 3',)),
+]
+
+# What the 32-bit build on a 64-bit Windows adds, on top of the rows above.
+X86_DIFFERENCES = [
+    Difference('stderr', 'Usage: asioprobe [', 'Usage: asioprobe32 [',
+               'wx names the program in the usage after its executable file.'),
+    Difference('stdout', 'Usage: asioprobe [', 'Usage: asioprobe32 [',
+               'The same on the console.', cases=('usage on the console',)),
+    Difference('files', 'windows/system32/', 'windows/syswow64/',
+               "Windows redirects a 32-bit process's <Windows directory>\\SYSTEM32 to "
+               'SysWOW64, so a file that the 32-bit build must find there lies in SysWOW64; '
+               'the printed path keeps SYSTEM32, as the rule builds it.',
+               cases=('system directory and directories', 'system directory file that is no dll',
+                      'expandable paths')),
 ]
 
 
@@ -132,7 +147,7 @@ def consistent_line_ends(run):
     return None
 
 
-def for_windows(cases):
+def for_windows(cases, differences=DIFFERENCES):
     """The cases with the table applied; fails on a row that applies nowhere
     or on a case that a row names but does not fit."""
     used = set()
@@ -140,7 +155,8 @@ def for_windows(cases):
     for case in cases:
         texts = {'stdout': case.stdout, 'stderr': case.stderr}
         checks = list(case.checks)
-        for index, row in enumerate(DIFFERENCES):
+        files = list(case.drive_c_files)
+        for index, row in enumerate(differences):
             if row.what == 'line ends':
                 used.add(index)
                 continue
@@ -149,6 +165,9 @@ def for_windows(cases):
             if row.what in texts:
                 found = row.old in texts[row.what]
                 texts[row.what] = texts[row.what].replace(row.old, row.new)
+            elif row.what == 'files':
+                found = any(row.old in name for name in files)
+                files = [name.replace(row.old, row.new) for name in files]
             else:
                 replaced = [replace_in_check(check, row.old, row.new) for check in checks]
                 found = any(new is not old for new, old in zip(replaced, checks))
@@ -158,8 +177,8 @@ def for_windows(cases):
             elif row.cases is not None:
                 raise ValueError(f'{case.name}: no {row.old!r} in its {row.what}')
         checks = [counted_in_lf(check) for check in checks] + [consistent_line_ends]
-        adapted.append(dataclasses.replace(case, checks=checks, **texts))
-    unused = [row.old for index, row in enumerate(DIFFERENCES) if index not in used]
+        adapted.append(dataclasses.replace(case, checks=checks, drive_c_files=files, **texts))
+    unused = [row.old for index, row in enumerate(differences) if index not in used]
     if unused:
         raise ValueError(f'differences that no case has: {unused}')
     return adapted
@@ -356,22 +375,25 @@ class PipeCase(Case):
 
 CAFE_UTF8 = ('Café Ü', 'Entrée 1', '€ 2', "Défaut à l'init", 'Périphérique « absent » €')
 
-# Checks added to the --json run of a case, over cases_json.EXTRA_CHECKS.
-JSON_EXTRA_CHECKS = {
-    'default level lists': [cases_json.head('windows', 'system')],
-    'sample device level 3': [cases_json.head('windows', 'system')],
-    'names beyond ascii redirected': [cases_json.utf8_bytes(*CAFE_UTF8)],
-    'channel name in code page 1251': [cases_json.utf8_bytes('Звук', 'Вход 1', '"й"')],
-    'name beyond the basic plane': [cases_json.names(['Mixer \U0001F39B'])],
-}
+def json_extra_checks(bits):
+    """Checks added to the --json run of a case, over
+    cases_json.EXTRA_CHECKS, for the build of that bitness."""
+    return {
+        'default level lists': [cases_json.head('windows', 'system', bits=bits)],
+        'sample device level 3': [cases_json.head('windows', 'system', bits=bits)],
+        'names beyond ascii redirected': [cases_json.utf8_bytes(*CAFE_UTF8)],
+        'channel name in code page 1251': [cases_json.utf8_bytes('Звук', 'Вход 1', '"й"')],
+        'name beyond the basic plane': [cases_json.names(['Mixer \U0001F39B'])],
+    }
 
 
-def json_variants(adapted):
+def json_variants(adapted, bits=64):
     """The adapted cases run with --json. A console shows the log between
     the document's lines, so a console case with a report has a case of
     its own below instead."""
-    extra = dict(cases_json.EXTRA_CHECKS, **JSON_EXTRA_CHECKS)
-    unknown = set(JSON_EXTRA_CHECKS) - {case.name for case in adapted}
+    own = json_extra_checks(bits)
+    extra = dict(cases_json.EXTRA_CHECKS, **own)
+    unknown = set(own) - {case.name for case in adapted}
     if unknown:
         raise ValueError(f'extra --json checks for no case: {sorted(unknown)}')
     variants = []

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""End-to-end cases of the Windows build under Wine: python3 run_wine.py
---asioprobe EXE --testdriver DLL [--only REGEX] [--timeout S].
+"""End-to-end cases of a Windows build under Wine: python3 run_wine.py
+--asioprobe EXE --testdriver DLL --other-testdriver DLL [--bits 64|32]
+[--only REGEX] [--timeout S].
 
 The cases of run_cases.py, with the differences that Windows itself makes
-(cases_windows.DIFFERENCES), and the cases only Windows can show; each also
-with --json (cases_windows.json_variants). Exits
-non-zero when any case fails, when none ran, or when Wine cannot start."""
+(cases_windows.DIFFERENCES, and X86_DIFFERENCES for the 32-bit build), the
+cases only Windows can show, and those of the two registry views
+(cases_views; they need the other build's test driver); each also with
+--json (cases_windows.json_variants). Exits non-zero when any case fails,
+when none ran, or when Wine cannot start."""
 
 import argparse
 import signal
@@ -13,6 +16,7 @@ import sys
 
 import cases_detail
 import cases_listing
+import cases_views
 import cases_windows
 import harness
 from wine_target import WineTarget, WineUnavailable
@@ -22,6 +26,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--asioprobe', required=True)
     parser.add_argument('--testdriver', required=True)
+    parser.add_argument('--bits', type=int, choices=(64, 32), default=64,
+                        help='the bitness of the build under test')
+    parser.add_argument('--other-testdriver', required=True,
+                        help='the test driver of the other bitness, for the cases of both views')
     parser.add_argument('--only', help='run the cases whose name matches')
     parser.add_argument('--timeout', type=float, default=60,
                         help='seconds allowed for one run')
@@ -29,10 +37,15 @@ def main():
 
     shared = [case for case in cases_listing.CASES + cases_detail.CASES
               if WineTarget.name in case.platforms]
-    cases = cases_windows.for_windows(shared + cases_windows.CASES)
-    cases += cases_windows.json_variants(cases)
+    differences = cases_windows.DIFFERENCES
+    if options.bits == 32:
+        differences = differences + cases_windows.X86_DIFFERENCES
+    cases = cases_windows.for_windows(
+        shared + cases_windows.CASES + cases_views.CASES[options.bits], differences)
+    cases += cases_windows.json_variants(cases, options.bits)
 
-    target = WineTarget(options.asioprobe, options.testdriver, options.timeout)
+    target = WineTarget(options.asioprobe, options.testdriver, options.timeout,
+                        options.bits, options.other_testdriver)
     # Stopped from outside (a CI time-out), the run still takes its wineserver
     # and prefix down with it.
     signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))

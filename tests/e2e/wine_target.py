@@ -1,12 +1,15 @@
 """Runs the Windows build under Wine, in one fresh prefix per test run.
 
-The prefix is made with wineboot once; each case then gets its fixture
-imported into the prefix's real registry with `reg import`, after the keys
-the previous case added are deleted. Case directories live below the
-prefix's drive C: (C:\\asioprobe-tests\\...), the test driver DLL is copied
-into each and finds its scripts beside itself. The binary runs with its
-standard output redirected to a file, or, for a console case, on a console
-of its own that Wine draws on a pseudo-terminal.
+The prefix (a 64-bit one, with the 32-bit side of WoW64) is made with
+wineboot once; each case then gets its fixture imported with `reg import`
+into the registry view that the build under test reads (with the 32-bit
+reg.exe for the 32-bit view), after the keys the previous case added are
+deleted. A case may fill the other view as well (other_view_text). Case
+directories live below the prefix's drive C: (C:\\asioprobe-tests\\...),
+the test driver DLL is copied into each and finds its scripts beside
+itself. The binary runs, with the loader of its bitness, with its standard
+output redirected to a file, or, for a console case, on a console of its
+own that Wine draws on a pseudo-terminal.
 """
 
 import os
@@ -17,15 +20,31 @@ import subprocess
 import tempfile
 
 import console_screen
-from harness import TIMESTAMP
+from harness import TIMESTAMP, substitute
 
 WINE = '/usr/lib/wine/wine64'
+# The loader of 32-bit programs; in a 64-bit prefix they run under WoW64.
+WINE32 = '/usr/lib/wine/wine'
 WINESERVER = '/usr/lib/wine/wineserver'
 TESTS_DIR = 'asioprobe-tests'
 HEADER = 'Windows Registry Editor Version 5.00'
 SECTION = re.compile(r'^\[(-?)([^\\\]]+)\\?([^\]]*)\]\s*$', re.M)
-# Where each root key's contents lie in the prefix's system.reg.
-ROOTS = {'HKEY_LOCAL_MACHINE': '', 'HKEY_CLASSES_ROOT': 'software\\classes\\'}
+# Where each root key's contents lie in the prefix's system.reg, per view:
+# the 32-bit view of HKLM\SOFTWARE and of the classes is Wow6432Node.
+ROOTS = {
+    64: {'HKEY_LOCAL_MACHINE': '', 'HKEY_CLASSES_ROOT': 'software\\classes\\'},
+    32: {'HKEY_LOCAL_MACHINE\\SOFTWARE': 'software\\wow6432node\\',
+         'HKEY_CLASSES_ROOT': 'software\\classes\\wow6432node\\'},
+}
+# Importing into each view. Wine 8's 64-bit reg writes the 32-bit view
+# with /reg:32 but deletes ([-key]) in the 64-bit one all the same; the
+# 32-bit reg.exe of syswow64 does both in the 32-bit view, as a 32-bit
+# process on Windows does.
+REG_IMPORT = {64: [WINE, 'reg', 'import'],
+              32: [WINE32, 'C:\\windows\\syswow64\\reg.exe', 'import']}
+# The directory with the other build's test driver in a case directory: a
+# case names it as @FILE:other/asioprobe-testdriver.dll@.
+OTHER_DRIVER_DIR = 'other'
 
 
 class WineUnavailable(RuntimeError):
@@ -35,15 +54,20 @@ class WineUnavailable(RuntimeError):
 class WineTarget:
     name = 'windows'
 
-    def __init__(self, asioprobe, testdriver, timeout=60):
+    def __init__(self, asioprobe, testdriver, timeout=60, bits=64, other_testdriver=None):
         self.asioprobe = os.path.abspath(asioprobe)
         self.testdriver = os.path.abspath(testdriver)
         self.timeout = timeout
+        # The build under test reads the view of its own bitness.
+        self.bits = bits
+        self.other_bits = 32 if bits == 64 else 64
+        self.loader = WINE if bits == 64 else WINE32
+        self.other_testdriver = other_testdriver and os.path.abspath(other_testdriver)
         self.root = None
         self.prefix = None
         self.case_root = None
         self.fresh_keys = set()
-        self.added_keys = []
+        self.added_keys = {64: [], 32: []}
 
     # The prefix -----------------------------------------------------------
 
@@ -62,6 +86,10 @@ class WineTarget:
     def start(self):
         if not os.access(WINE, os.X_OK):
             raise WineUnavailable(f'{WINE} is missing (package wine64)')
+        # Both builds' cases fill the 32-bit view, which takes a 32-bit reg.exe.
+        if not os.access(WINE32, os.X_OK):
+            raise WineUnavailable(f'{WINE32} is missing (package wine32:i386): '
+                                  'Wine cannot run 32-bit programs')
         self.root = tempfile.mkdtemp(prefix='asioprobe-wine-')
         self.prefix = os.path.join(self.root, 'prefix')
         # The wineserver that a command starts inherits its output: given
@@ -95,9 +123,18 @@ class WineTarget:
                               timeout=120, **quiet)
         if warm.returncode != 0:
             raise WineUnavailable(f'wine64 cmd /c exit failed (exit {warm.returncode})')
+        syswow64 = os.path.join(self.prefix, 'drive_c', 'windows', 'syswow64')
+        if not os.path.isdir(syswow64):
+            raise WineUnavailable('the prefix has no C:\\windows\\syswow64: '
+                                  'Wine cannot run 32-bit programs (package wine32:i386)')
+        warm = subprocess.run([WINE32, 'C:\\windows\\syswow64\\cmd.exe', '/c', 'exit'],
+                              env=self.environment(), timeout=120, **quiet)
+        if warm.returncode != 0:
+            raise WineUnavailable('Wine cannot run 32-bit programs: '
+                                  f'syswow64\\cmd.exe /c exit failed (exit {warm.returncode})')
         self.case_root = os.path.join(self.prefix, 'drive_c', TESTS_DIR)
         os.makedirs(self.case_root)
-        self.exe = 'C:\\asioprobe\\asioprobe.exe'
+        self.exe = 'C:\\asioprobe\\' + os.path.basename(self.asioprobe)
         os.makedirs(os.path.join(self.prefix, 'drive_c', 'asioprobe'))
         shutil.copy(self.asioprobe, self.host_path(self.exe))
 
@@ -130,7 +167,14 @@ class WineTarget:
 
     def run(self, case, case_dir, registry_file, env):
         shutil.copy(self.testdriver, case_dir)
-        problem = self.import_registry(case_dir, registry_file)
+        problem = self.copy_other_driver(case_dir)
+        other_text = getattr(case, 'other_view_text', None)
+        if other_text is not None or self.added_keys[self.other_bits]:
+            problem = problem or self.import_registry(
+                case_dir, other_text and substitute(other_text, self, case_dir, escape=True),
+                self.other_bits)
+        problem = problem or self.import_registry(case_dir, registry_file and read(registry_file),
+                                                  self.bits)
         if problem:
             return b'', problem.encode('utf-8'), -1
         created = []
@@ -159,7 +203,8 @@ class WineTarget:
         pipe = getattr(case, 'pipe', False)
         try:
             with open(out_path, 'wb') as out:
-                result = subprocess.run([WINE, self.exe] + case.args, env=self.environment(env),
+                result = subprocess.run([self.loader, self.exe] + case.args,
+                                        env=self.environment(env),
                                         cwd=case_dir, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE if pipe else out,
                                         stderr=subprocess.PIPE, timeout=self.timeout)
@@ -176,7 +221,7 @@ class WineTarget:
     def run_on_console(self, case, case_dir, env):
         """Standard input, output and error all on the console; what the
         terminal shows comes back as standard output, time stamps masked."""
-        command = shlex.join([WINE, self.exe] + case.args)
+        command = shlex.join([self.loader, self.exe] + case.args)
         try:
             result = subprocess.run(['script', '-qefc', command, '/dev/null'],
                                     env=self.environment(dict(env, TERM='xterm')),
@@ -194,49 +239,68 @@ class WineTarget:
 
     # The registry ---------------------------------------------------------
 
-    def import_registry(self, case_dir, registry_file):
-        """Deletes what the previous case added, then imports this case's
-        fixture; a text saying what went wrong, or None."""
+    def copy_other_driver(self, case_dir):
+        """The other build's test driver, with the case's scripts beside it,
+        for the cases that name it in the other view; a text saying what went
+        wrong, or None."""
+        other_dir = os.path.join(case_dir, OTHER_DRIVER_DIR)
+        if not self.other_testdriver:
+            if os.path.isdir(other_dir):
+                return f'the case needs the {self.other_bits}-bit test driver (--other-testdriver)'
+            return None
+        os.makedirs(other_dir, exist_ok=True)
+        shutil.copy(self.other_testdriver, other_dir)
+        for name in os.listdir(case_dir):
+            if name.endswith('.script'):
+                shutil.copy(os.path.join(case_dir, name), other_dir)
+        return None
+
+    def import_registry(self, case_dir, text, bits):
+        """Deletes what the previous case added to the view of `bits`, then
+        imports this case's fixture text there; a text saying what went
+        wrong, or None."""
         body = ''
-        if registry_file:
-            with open(registry_file, encoding='utf-8') as f:
-                text = f.read()
+        if text:
             header, _, body = text.partition('\n')
             if header.strip() != HEADER:
                 return f'a fixture for reg import begins with "{HEADER}", not {header!r}'
         # Always, so that a case without a driver key sees none.
-        removed = ['HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO'] + self.added_keys
+        removed = ['HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO'] + self.added_keys[bits]
         sections = ''.join(f'[-{key}]\n\n' for key in dict.fromkeys(removed))
         try:
-            added = self.new_keys(body)
+            added = self.new_keys(body, bits)
         except ValueError as error:
             return str(error)
-        import_file = os.path.join(case_dir, 'import.reg')
+        import_file = os.path.join(case_dir, f'import{bits}.reg')
         with open(import_file, 'wb') as f:
             # Wine reads hex(2) values right only from UTF-16LE files.
             content = HEADER + '\n\n' + sections + body
             f.write(b'\xff\xfe' + content.replace('\r\n', '\n').replace('\n', '\r\n')
                     .encode('utf-16-le'))
-        result = subprocess.run([WINE, 'reg', 'import', self.windows_path(import_file)],
+        result = subprocess.run(REG_IMPORT[bits] + [self.windows_path(import_file)],
                                 env=self.environment(), stdin=subprocess.DEVNULL,
                                 capture_output=True, timeout=self.timeout)
         if result.returncode != 0:
             # Whatever got in goes with the next case's import.
-            self.added_keys += added
+            self.added_keys[bits] += added
             return 'reg import failed: ' + (result.stdout + result.stderr).decode('utf-8', 'replace')
-        self.added_keys = added
+        self.added_keys[bits] = added
         return None
 
-    def new_keys(self, body):
-        """The topmost keys of the fixture that the fresh prefix lacks: the
-        ones to delete after the case."""
+    def new_keys(self, body, bits):
+        """The topmost keys of the fixture that the fresh prefix lacks in the
+        view of `bits`: the ones to delete after the case."""
         keys = []
         for deleting, root, path in SECTION.findall(body):
-            if root not in ROOTS or deleting:
+            # HKLM\SOFTWARE is the root of the 32-bit view of HKLM.
+            top, _, rest = path.partition('\\')
+            if (root + '\\' + top).upper() in ROOTS[bits]:
+                root, path = (root + '\\' + top).upper(), rest
+            if root not in ROOTS[bits] or deleting or not path:
                 raise ValueError(f'cannot undo [{deleting}{root}\\{path}] after the case')
             names = path.split('\\')
             for depth in range(1, len(names) + 1):
-                if (ROOTS[root] + '\\'.join(names[:depth])).lower() not in self.fresh_keys:
+                if (ROOTS[bits][root] + '\\'.join(names[:depth])).lower() not in self.fresh_keys:
                     keys.append(root + '\\' + '\\'.join(names[:depth]))
                     break
             else:
@@ -257,6 +321,11 @@ def read_key_names(system_reg):
             for depth in range(1, len(names) + 1):
                 keys.add('\\'.join(names[:depth]))
     return keys
+
+
+def read(path):
+    with open(path, encoding='utf-8') as f:
+        return f.read()
 
 
 def unix_lines(data):
