@@ -2,6 +2,7 @@
 
 #include <wx/intl.h>
 
+#include "app/isolation.h"
 #include "platform/console.h"
 
 namespace
@@ -81,8 +82,8 @@ wxString SampleTypeName(ASIOSampleType type)
     return name ? wxString(name) : wxGetTranslation("???");
 }
 
-DetailReport::DetailReport(long level, ReportWriter& reportWriter)
-    : dumpLevel(level), writer(reportWriter)
+DetailReport::DetailReport(long level, ReportWriter& reportWriter, Isolation* isolated)
+    : dumpLevel(level), writer(reportWriter), isolation(isolated)
 {
 }
 
@@ -95,7 +96,12 @@ void DetailReport::ReportDetails(DriverEntry& entry)
     // Drivers are foreign code that may take the process down: what the
     // report said so far, this driver's name included, is out first.
     platform::FlushConsoleOutput();
-    if ( info.Collect(entry, GetConsoleWindow()) )
+    // Nothing more can be reported.
+    if ( platform::ConsoleOutputFailed() )
+        return;
+    if ( isolation )
+        isolation->QuestionDriver(entry, writer);
+    else if ( info.Collect(entry, GetConsoleWindow()) )
         ReportBlock();
     else
         writer.Failed(info.GetFailure());
@@ -105,7 +111,11 @@ void DetailReport::ReleaseDriver(DriverEntry& entry)
 {
     // Also after a failed Collect: a driver usually holds its device
     // exclusively, and the entry lives until the process ends.
-    if ( dumpLevel >= 2 )
+    if ( dumpLevel < 2 )
+        return;
+    if ( isolation )
+        isolation->ReleaseDriver(entry);
+    else
         entry.UnloadDriver();
 }
 

@@ -9,6 +9,8 @@
 #include "catalogue/driverentry.h"
 #include "driver/driverinfo.h"
 
+class Isolation;
+
 // The name of a sample type code, or null when it has none.
 const wchar_t* FindSampleTypeName(ASIOSampleType type);
 // The same, "???" when it has none.
@@ -17,7 +19,8 @@ wxString SampleTypeName(ASIOSampleType type);
 class DetailReport
 {
 public:
-    DetailReport(long dumpLevel, ReportWriter& writer);
+    // With an isolation, each driver is questioned in a process of its own.
+    DetailReport(long dumpLevel, ReportWriter& writer, Isolation* isolation = nullptr);
 
     // Before the entry's end: question the driver, report its block.
     void ReportDetails(DriverEntry& entry);
@@ -30,6 +33,7 @@ private:
 
     const long dumpLevel;
     ReportWriter& writer;
+    Isolation* const isolation;
     DriverInfo info;
 };
 

@@ -1,19 +1,24 @@
 #include "app/dumpapp.h"
 
 #include <cstdint>
+#include <memory>
 
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/msgout.h>
 
+#include "app/jsonreport.h"
+#include "app/textreport.h"
 #include "platform/com.h"
 #include "platform/console.h"
+#include "platform/drivercall.h"
 
 IMPLEMENT_APP_CONSOLE(DumpApp)
 
 bool DumpApp::OnInit()
 {
     platform::PrepareConsoleOutput();
+    platform::InstallDriverCallReports();
 
     dumpLevel = 1;
     jsonOutput = false;
@@ -28,6 +33,23 @@ bool DumpApp::OnInit()
         return false;
     }
     return true;
+}
+
+int DumpApp::OnRun()
+{
+    if ( isolation.IsChild() )
+        return isolation.RunChild();
+
+    std::unique_ptr<ReportWriter> writer;
+    if ( jsonOutput )
+        writer.reset(new JsonReport(dumpLevel));
+    else
+        writer.reset(new TextReport(dumpLevel));
+    const int status = Report(*writer);
+    platform::FlushConsoleOutput();
+    if ( platform::ConsoleOutputFailed() )
+        return -1;
+    return isolation.AnyDriverFailed() ? platform::kDriverEndedRunStatus : status;
 }
 
 int DumpApp::OnExit()
@@ -46,6 +68,7 @@ void DumpApp::OnInitCmdLine(wxCmdLineParser& parser)
                      wxCMD_LINE_VAL_NUMBER, wxCMD_LINE_PARAM_OPTIONAL);
     parser.AddLongSwitch(wxGetTranslation("json"),
                          wxGetTranslation("print the report as one JSON document (UTF-8)"));
+    isolation.AddOptions(parser);
 }
 
 bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
@@ -75,5 +98,5 @@ bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
                      static_cast<int>(dumpLevel));
         dumpLevel = 1;
     }
-    return true;
+    return isolation.ReadOptions(parser, dumpLevel, jsonOutput);
 }

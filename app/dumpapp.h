@@ -5,11 +5,14 @@
 #include <wx/app.h>
 #include <wx/cmdline.h>
 
+#include "app/isolation.h"
+#include "app/reportwriter.h"
 #include "catalogue/driverlist.h"
 
 class DumpApp : public wxAppConsole
 {
 public:
+    DumpApp() : isolation(drivers) {}
     virtual ~DumpApp() {}
 
     virtual bool OnInit() wxOVERRIDE;
@@ -19,9 +22,14 @@ public:
     virtual bool OnCmdLineParsed(wxCmdLineParser& parser) wxOVERRIDE;
 
 private:
+    // The report (app/listreport.cpp), told to the writer that OnRun
+    // picks; OnRun adds the exit status.
+    int Report(ReportWriter& writer);
+
     DriverList drivers;
     long dumpLevel;
     bool jsonOutput;    // --json: the report as one JSON document
+    Isolation isolation;
 };
 
 #endif

@@ -35,6 +35,18 @@ static const StepName kDriverStepNames[] = {
     { DriverFailure::kSampleRate, "getSampleRate" },
     { DriverFailure::kLatencies, "getLatencies" },
     { DriverFailure::kChannelInfo, "getChannelInfo" },
+    { DriverFailure::kStart, "start" },
+    { DriverFailure::kTimeout, "timeout" },
+    { DriverFailure::kCrash, "crash" },
+    { DriverFailure::kExit, "exit" },
+};
+
+// The facts as a line names them (JsonReport::Fact).
+static const StepName kFactNames[] = {
+    { JsonReport::kDetailsFact, "details" },
+    { JsonReport::kCapabilityFact, "capability" },
+    { JsonReport::kChannelFact, "channel" },
+    { JsonReport::kErrorFact, "error" },
 };
 
 template <size_t N>
@@ -140,8 +152,8 @@ std::string DumpJson(const JsonValue& value, int depth)
     return out;
 }
 
-JsonReport::JsonReport(long level)
-    : dumpLevel(level), anyDriver(false)
+JsonReport::JsonReport(long level, FactSink factSink)
+    : dumpLevel(level), sink(factSink), anyDriver(false)
 {
 }
 
@@ -268,10 +280,14 @@ void JsonReport::Channel(int32_t position, bool input, const ChannelInfo& channe
 
 void JsonReport::Failed(const DriverFailure& failure)
 {
-    JsonValue error = { { "step", FindStepName(kDriverStepNames, failure.step) },
-                        { "code", failure.code } };
-    if ( failure.step == DriverFailure::kInit )
+    JsonValue error = { { "step", FindStepName(kDriverStepNames, failure.step) } };
+    if ( failure.step != DriverFailure::kStart && failure.step != DriverFailure::kCrash )
+        error["code"] = failure.code;
+    if ( failure.step == DriverFailure::kInit || failure.step == DriverFailure::kStart
+         || failure.step == DriverFailure::kCrash )
         error["message"] = JsonText(failure.message);
+    if ( !failure.call.empty() )
+        error["call"] = JsonText(failure.call);
     if ( !failure.rejectedMessage.empty() )
         error["messageBytes"] = HexBytes(failure.rejectedMessage);
     if ( failure.step == DriverFailure::kChannelInfo )
@@ -282,11 +298,24 @@ void JsonReport::Failed(const DriverFailure& failure)
     AddFact(kErrorFact, std::move(error));
 }
 
-void JsonReport::AddFact(Fact kind, JsonValue value)
+void JsonReport::AddFact(FactKind kind, JsonValue value)
 {
+    if ( sink )
+    {
+        sink(std::string(FindStepName(kFactNames, kind)) + " "
+             + value.dump(-1, ' ', false, JsonValue::error_handler_t::replace));
+        return;
+    }
+    // Facts may come from another process, cut short or in any order: each
+    // is checked before it is taken, so that no value makes the library
+    // throw.
+    JsonValue* details = driver.is_object() && driver.contains("details")
+                         && driver["details"].is_object() ? &driver["details"] : nullptr;
     switch ( kind )
     {
         case kDetailsFact:
+            if ( !value.is_object() || !driver.is_object() )
+                break;
             value["capabilities"] = JsonValue::object();
             if ( dumpLevel >= 3 )
                 value["channels"] = JsonValue::array();
@@ -294,24 +323,45 @@ void JsonReport::AddFact(Fact kind, JsonValue value)
             break;
         case kCapabilityFact:
         {
-            // Checked rather than taken: no value, whatever its origin, may
-            // make the library throw.
-            const std::string* name = value.is_array() && value.size() == 2
+            const std::string* name = value.is_array() && value.size() == 2 && value[1].is_boolean()
                                       ? value[0].get_ptr<const std::string*>() : nullptr;
-            if ( name )
-                driver["details"]["capabilities"][*name] = value[1];
+            if ( details && name )
+                (*details)["capabilities"][*name] = value[1];
             break;
         }
         case kChannelFact:
-            driver["details"]["channels"].push_back(std::move(value));
+            if ( details && details->contains("channels") && (*details)["channels"].is_array()
+                 && value.is_object() )
+                (*details)["channels"].push_back(std::move(value));
             break;
         case kErrorFact:
-            driver["error"] = std::move(value);
+            // A failure of the process that questioned the driver comes
+            // after what that process sent; the first error is what stopped
+            // the questions.
+            if ( driver.is_object() && !driver.contains("error") && value.is_object() )
+                driver["error"] = std::move(value);
             break;
     }
 }
 
-void JsonReport::EndDriver()
+void JsonReport::Fact(const std::string& line)
+{
+    const std::string::size_type blank = line.find(' ');
+    const std::string name = line.substr(0, blank);
+    for ( const StepName& fact : kFactNames )
+    {
+        if ( name != fact.name || blank == std::string::npos )
+            continue;
+        // A line cut short or garbled parses to a discarded value, never
+        // to an exception.
+        JsonValue value = JsonValue::parse(line.substr(blank + 1), nullptr, false);
+        if ( !value.is_discarded() )
+            AddFact(static_cast<FactKind>(fact.step), std::move(value));
+        return;
+    }
+}
+
+void JsonReport::DriverReleased()
 {
     WriteDriver(driver);
     driver = JsonValue();

@@ -1,11 +1,12 @@
 // The report as one JSON document (docs/json.md, docs/report.schema.json),
 // in UTF-8 whatever the user's character set. The document is written as
 // the walk goes: its head before the first driver, then each driver's
-// object, complete, when that driver's report ends, so a driver that takes
+// object, complete, once that driver is given back, so a driver that takes
 // the process down leaves the drivers before it in the output.
 #ifndef ASIOPROBE_APP_JSONREPORT_H
 #define ASIOPROBE_APP_JSONREPORT_H
 
+#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -29,7 +30,11 @@ std::string DumpJson(const JsonValue& value, int depth);
 class JsonReport : public ReportWriter
 {
 public:
-    explicit JsonReport(long dumpLevel);
+    // Where the facts of a driver go instead, one line each, in the process
+    // that questions a driver for another (app/isolation.h).
+    typedef std::function<void(const std::string& line)> FactSink;
+
+    explicit JsonReport(long dumpLevel, FactSink sink = FactSink());
 
     virtual void NoDriverKey(ScanStep step) wxOVERRIDE;
     virtual void BeginList(size_t count) wxOVERRIDE;
@@ -40,21 +45,24 @@ public:
     virtual void Capability(const wchar_t* name, bool supported) wxOVERRIDE;
     virtual void Channel(int32_t position, bool input, const ChannelInfo& channel) wxOVERRIDE;
     virtual void Failed(const DriverFailure& failure) wxOVERRIDE;
-    virtual void EndDriver() wxOVERRIDE;
+    virtual void EndDriver() wxOVERRIDE {}
+    virtual void DriverReleased() wxOVERRIDE;
+    virtual void Fact(const std::string& line) wxOVERRIDE;
 
     // A driver's facts as the writer calls above hand them on: each one a
     // JSON value complete in itself, so that they could as well come one
     // by one from elsewhere, and a sequence cut short still holds what came
     // before. Details: the answers up to the latencies; capability:
     // [name, supported]; channel: one channel's object; error: the error.
-    enum Fact { kDetailsFact, kCapabilityFact, kChannelFact, kErrorFact };
-    void AddFact(Fact kind, JsonValue value);
+    enum FactKind { kDetailsFact, kCapabilityFact, kChannelFact, kErrorFact };
+    void AddFact(FactKind kind, JsonValue value);
 
 private:
     JsonValue Head() const;
     void WriteDriver(const JsonValue& driver);
 
     const long dumpLevel;
+    FactSink sink;
     JsonValue driver;     // the entry being reported
     bool anyDriver;       // one object written already: the next needs a comma
 };

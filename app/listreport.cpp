@@ -2,52 +2,43 @@
 // at their places, told to the one writer that OnRun picks.
 #include "app/dumpapp.h"
 
-#include <memory>
-
 #include "app/detailreport.h"
-#include "app/jsonreport.h"
-#include "app/textreport.h"
 #include "catalogue/scan.h"
 #include "platform/console.h"
 
-int DumpApp::OnRun()
+int DumpApp::Report(ReportWriter& writer)
 {
-    std::unique_ptr<ReportWriter> writer;
-    if ( jsonOutput )
-        writer.reset(new JsonReport(dumpLevel));
-    else
-        writer.reset(new TextReport(dumpLevel));
-
     ScanFailures failures;
     if ( !ScanDrivers(drivers, failures) )
     {
-        writer->NoDriverKey(failures.step);
+        writer.NoDriverKey(failures.step);
         return 0;
     }
 
-    writer->BeginList(drivers.GetCount());
-    DetailReport details(dumpLevel, *writer);
+    writer.BeginList(drivers.GetCount());
+    DetailReport details(dumpLevel, writer, isolation.IsEnabled() ? &isolation : nullptr);
     const std::vector<SkippedDriver>& skipped = failures.skipped;
     size_t nextSkipped = 0;
     size_t listed = 0;
     for ( DriverList::compatibility_iterator node = drivers.GetFirst(); node; node = node->GetNext() )
     {
         for ( ; nextSkipped < skipped.size() && skipped[nextSkipped].listedBefore == listed; ++nextSkipped )
-            writer->Skipped(skipped[nextSkipped]);
+            writer.Skipped(skipped[nextSkipped]);
         ++listed;
 
         DriverEntry& entry = *node->GetData();
-        writer->BeginDriver(entry);
+        writer.BeginDriver(entry);
         details.ReportDetails(entry);
-        writer->EndDriver();
+        writer.EndDriver();
         // What was reported stays reported, even if the next driver takes
         // the process down.
         if ( dumpLevel >= 2 )
             platform::FlushConsoleOutput();
         details.ReleaseDriver(entry);
+        writer.DriverReleased();
     }
     for ( ; nextSkipped < skipped.size(); ++nextSkipped )
-        writer->Skipped(skipped[nextSkipped]);
-    writer->EndList();
+        writer.Skipped(skipped[nextSkipped]);
+    writer.EndList();
     return 0;
 }

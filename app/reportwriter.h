@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "catalogue/driverentry.h"
 #include "catalogue/scan.h"
@@ -39,6 +40,11 @@ public:
     virtual void Channel(int32_t position, bool input, const ChannelInfo& channel) = 0;
     virtual void Failed(const DriverFailure& failure) = 0;
     virtual void EndDriver() = 0;
+    // After the entry's end, once the driver is given back.
+    virtual void DriverReleased() {}
+    // A fact about the entry that the process which questioned it sent (one
+    // line of JsonReport's facts); a text report's child prints its own.
+    virtual void Fact(const std::string&) {}
 };
 
 #endif

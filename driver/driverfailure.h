@@ -20,7 +20,12 @@ struct DriverFailure
         kBufferSizes,   // getBufferSize
         kSampleRate,    // getSampleRate
         kLatencies,     // getLatencies
-        kChannelInfo    // getChannelInfo of channel `channel` (`input` or output)
+        kChannelInfo,   // getChannelInfo of channel `channel` (`input` or output)
+        // With each driver in a process of its own (app/isolation.h):
+        kStart,         // that process did not start; message says why
+        kTimeout,       // it did not answer within `code` seconds
+        kCrash,         // it crashed in `call`; message is the cause
+        kExit           // the driver ended it in `call`, with exit status `code`
     };
 
     DriverFailure() : step(kNone), code(0), channel(-1), input(false) {}
@@ -33,6 +38,7 @@ struct DriverFailure
     std::string rejectedMessage;   // the message's bytes, when the converter rejected them
     int32_t channel;
     bool input;
+    wxString call;      // the driver call the process was in, when known
 };
 
 #endif

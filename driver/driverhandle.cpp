@@ -1,6 +1,6 @@
 // DriverEntry's driver operations: creating, initialising and releasing the
 // instance, and one forwarder per IASIO call with a fixed answer while no
-// instance is held.
+// instance is held. Each call into the driver is a DriverCall.
 #include "catalogue/driverentry.h"
 
 #include <cstring>
@@ -9,6 +9,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include "driver/drivercall.h"
 #include "driver/drivertext.h"
 
 ASIOError DriverEntry::LoadDriver(void* sysHandle)
@@ -29,7 +30,12 @@ ASIOError DriverEntry::LoadDriver(void* sysHandle, DriverFailure& failure)
     CLSIDFromString(clsid.wc_str(), &classId);
 
     void* instance = nullptr;
-    const HRESULT hr = CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, classId, &instance);
+    HRESULT hr;
+    {
+        // Loading the library runs the driver's own code too.
+        const DriverCall call(name, "CoCreateInstance");
+        hr = CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, classId, &instance);
+    }
     if ( FAILED(hr) )
     {
         wxLogError(wxGetTranslation("Fail to create driver %s instance. Error code 0x%08x."),
@@ -40,7 +46,11 @@ ASIOError DriverEntry::LoadDriver(void* sysHandle, DriverFailure& failure)
     }
     driver = static_cast<IASIO*>(instance);
 
-    const ASIOBool initialised = driver->init(sysHandle);
+    ASIOBool initialised;
+    {
+        const DriverCall call(name, "init");
+        initialised = driver->init(sysHandle);
+    }
     if ( initialised != 0 )
         return ASE_OK;
 
@@ -61,6 +71,7 @@ ASIOError DriverEntry::UnloadDriver()
     {
         IASIO* held = driver;
         driver = nullptr;
+        const DriverCall call(name, "Release");
         held->Release();
     }
     return ASE_OK;
@@ -75,30 +86,45 @@ wxString DriverEntry::ErrorMessage()
     // the buffer they get has zeroed slack behind it; only the first 256
     // bytes count.
     std::vector<char> buffer(sizeof(errorBuffer) + 4096, 0);
-    driver->getErrorMessage(buffer.data());
+    {
+        const DriverCall call(name, "getErrorMessage");
+        driver->getErrorMessage(buffer.data());
+    }
     std::memcpy(errorBuffer, buffer.data(), sizeof(errorBuffer));
     return ConvertDriverText(errorBuffer, sizeof(errorBuffer));
 }
 
 int32_t DriverEntry::getDriverVersion()
 {
-    return driver ? driver->getDriverVersion() : -1;
+    if ( !driver )
+        return -1;
+    const DriverCall call(name, "getDriverVersion");
+    return driver->getDriverVersion();
 }
 
 ASIOError DriverEntry::start()
 {
-    return driver ? driver->start() : ASE_NotPresent;
+    if ( !driver )
+        return ASE_NotPresent;
+    const DriverCall call(name, "start");
+    return driver->start();
 }
 
 ASIOError DriverEntry::stop()
 {
-    return driver ? driver->stop() : ASE_NotPresent;
+    if ( !driver )
+        return ASE_NotPresent;
+    const DriverCall call(name, "stop");
+    return driver->stop();
 }
 
 ASIOError DriverEntry::getChannels(int32_t* numInputChannels, int32_t* numOutputChannels)
 {
     if ( driver )
+    {
+        const DriverCall call(name, "getChannels");
         return driver->getChannels(numInputChannels, numOutputChannels);
+    }
     *numInputChannels = 0;
     *numOutputChannels = 0;
     return ASE_NotPresent;
@@ -107,7 +133,10 @@ ASIOError DriverEntry::getChannels(int32_t* numInputChannels, int32_t* numOutput
 ASIOError DriverEntry::getLatencies(int32_t* inputLatency, int32_t* outputLatency)
 {
     if ( driver )
+    {
+        const DriverCall call(name, "getLatencies");
         return driver->getLatencies(inputLatency, outputLatency);
+    }
     *inputLatency = 0;
     *outputLatency = 0;
     return ASE_NotPresent;
@@ -117,7 +146,10 @@ ASIOError DriverEntry::getBufferSize(int32_t* minSize, int32_t* maxSize,
                                      int32_t* preferredSize, int32_t* granularity)
 {
     if ( driver )
+    {
+        const DriverCall call(name, "getBufferSize");
         return driver->getBufferSize(minSize, maxSize, preferredSize, granularity);
+    }
     *minSize = 0;
     *maxSize = 0;
     *preferredSize = 0;
@@ -127,41 +159,62 @@ ASIOError DriverEntry::getBufferSize(int32_t* minSize, int32_t* maxSize,
 
 ASIOError DriverEntry::canSampleRate(ASIOSampleRate sampleRate)
 {
-    return driver ? driver->canSampleRate(sampleRate) : ASE_NotPresent;
+    if ( !driver )
+        return ASE_NotPresent;
+    const DriverCall call(name, "canSampleRate");
+    return driver->canSampleRate(sampleRate);
 }
 
 ASIOError DriverEntry::getSampleRate(ASIOSampleRate* sampleRate)
 {
-    return driver ? driver->getSampleRate(sampleRate) : ASE_NotPresent;
+    if ( !driver )
+        return ASE_NotPresent;
+    const DriverCall call(name, "getSampleRate");
+    return driver->getSampleRate(sampleRate);
 }
 
 ASIOError DriverEntry::setSampleRate(ASIOSampleRate sampleRate)
 {
-    return driver ? driver->setSampleRate(sampleRate) : ASE_NotPresent;
+    if ( !driver )
+        return ASE_NotPresent;
+    const DriverCall call(name, "setSampleRate");
+    return driver->setSampleRate(sampleRate);
 }
 
 ASIOError DriverEntry::getClockSources(ASIOClockSource* clocks, int32_t* numSources)
 {
     if ( driver )
+    {
+        const DriverCall call(name, "getClockSources");
         return driver->getClockSources(clocks, numSources);
+    }
     *numSources = 0;
     return ASE_NotPresent;
 }
 
 ASIOError DriverEntry::setClockSource(int32_t reference)
 {
-    return driver ? driver->setClockSource(reference) : ASE_NotPresent;
+    if ( !driver )
+        return ASE_NotPresent;
+    const DriverCall call(name, "setClockSource");
+    return driver->setClockSource(reference);
 }
 
 ASIOError DriverEntry::getSamplePosition(ASIOSamples* sPos, ASIOTimeStamp* tStamp)
 {
-    return driver ? driver->getSamplePosition(sPos, tStamp) : ASE_NotPresent;
+    if ( !driver )
+        return ASE_NotPresent;
+    const DriverCall call(name, "getSamplePosition");
+    return driver->getSamplePosition(sPos, tStamp);
 }
 
 ASIOError DriverEntry::getChannelInfo(ASIOChannelInfo* info)
 {
     if ( driver )
+    {
+        const DriverCall call(name, "getChannelInfo");
         return driver->getChannelInfo(info);
+    }
     info->channelGroup = -1;
     info->type = 0;
     std::strcpy(info->name, "None");
@@ -172,7 +225,10 @@ ASIOError DriverEntry::createBuffers(ASIOBufferInfo* bufferInfos, int32_t numCha
                                      int32_t bufferSize, ASIOCallbacks* callbacks)
 {
     if ( driver )
+    {
+        const DriverCall call(name, "createBuffers");
         return driver->createBuffers(bufferInfos, numChannels, bufferSize, callbacks);
+    }
     for ( int32_t i = 0; i < numChannels; ++i )
     {
         bufferInfos[i].buffers[0] = nullptr;
@@ -183,20 +239,32 @@ ASIOError DriverEntry::createBuffers(ASIOBufferInfo* bufferInfos, int32_t numCha
 
 ASIOError DriverEntry::disposeBuffers()
 {
-    return driver ? driver->disposeBuffers() : ASE_NotPresent;
+    if ( !driver )
+        return ASE_NotPresent;
+    const DriverCall call(name, "disposeBuffers");
+    return driver->disposeBuffers();
 }
 
 ASIOError DriverEntry::controlPanel()
 {
-    return driver ? driver->controlPanel() : ASE_NotPresent;
+    if ( !driver )
+        return ASE_NotPresent;
+    const DriverCall call(name, "controlPanel");
+    return driver->controlPanel();
 }
 
 ASIOError DriverEntry::future(int32_t selector, void* opt)
 {
-    return driver ? driver->future(selector, opt) : ASE_NotPresent;
+    if ( !driver )
+        return ASE_NotPresent;
+    const DriverCall call(name, "future");
+    return driver->future(selector, opt);
 }
 
 ASIOError DriverEntry::outputReady()
 {
-    return driver ? driver->outputReady() : ASE_NotPresent;
+    if ( !driver )
+        return ASE_NotPresent;
+    const DriverCall call(name, "outputReady");
+    return driver->outputReady();
 }

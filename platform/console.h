@@ -22,6 +22,11 @@ namespace platform
 // Makes the report's wide output come out in the user's character set.
 void PrepareConsoleOutput();
 
+// True once a write to standard output has failed (a full disk, a closed
+// pipe or descriptor). The failure is logged once, where it happens, and
+// nothing more is written after it.
+bool ConsoleOutputFailed();
+
 // UTF-8 text to standard output as it is, whatever the user's character
 // set, through the same buffer as the report's lines: the bytes to a file or
 // pipe, the characters to a console (which would misread the bytes in its
@@ -32,13 +37,17 @@ void WriteConsoleBytes(const char* data, size_t size);
 // standard output in the user's character set; buffered, so that what must
 // be out before a driver runs is pushed out by FlushConsoleOutput.
 #ifdef _WIN32
+// Logs the failure the first time; the report writes nothing after it.
+void NoteConsoleOutputFailure();
+
 template <typename... Args>
 void ReportPrintf(const wxFormatString& format, const Args&... args)
 {
-    wxPrintf(format, args...);
+    if ( !ConsoleOutputFailed() && wxPrintf(format, args...) < 0 )
+        NoteConsoleOutputFailure();
 }
 
-inline void FlushConsoleOutput() { fflush(stdout); }
+void FlushConsoleOutput();
 #else
 // glibc 2.36 writes a wide stream out in 16-byte system calls (see
 // console.cpp), so here the text is formatted wide and converted by us.

@@ -3,8 +3,14 @@
 // written and shows as "null" in the trace.
 #include "testdriver/driver.h"
 
+#include <cfenv>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "testdriver/module.h"
 #include "testdriver/server.h"
@@ -66,6 +72,50 @@ TestDriver::TestDriver(const CLSID& clsid, const Script& script, const Trace& tr
     m_trace.Write("create");
 }
 
+void TestDriver::Misbehave(const char* operation) const
+{
+    if ( m_script.misdeeds.empty() )
+        return;
+    const auto range = m_script.misdeeds.equal_range(operation);
+    for ( auto it = range.first; it != range.second; ++it )
+    {
+        const Misdeed& misdeed = it->second;
+        const std::string call = operation;
+        switch ( misdeed.kind )
+        {
+            case Misdeed::Hang:
+                m_trace.Write(call + " -> hang");
+                for ( ;; )
+                    std::this_thread::sleep_for(std::chrono::hours(1));
+            case Misdeed::Exit:
+                m_trace.Write(call + " -> exit " + std::to_string(misdeed.value));
+                std::exit(misdeed.value);
+            case Misdeed::QuickExit:
+                m_trace.Write(call + " -> _Exit " + std::to_string(misdeed.value));
+                std::_Exit(misdeed.value);
+            case Misdeed::CloseStdout:
+                CloseStdout();
+                m_trace.Write(call + " closeStdout");
+                break;
+            case Misdeed::SetLocale:
+            {
+                const char* result = std::setlocale(LC_ALL, misdeed.text.c_str());
+                m_trace.Write(call + " setlocale " + QuotedText(misdeed.text) + " -> "
+                              + (result ? QuotedText(result) : "null"));
+                break;
+            }
+            case Misdeed::Rounding:
+                m_trace.Write(call + " rounding " + std::to_string(misdeed.value) + " -> "
+                              + std::to_string(std::fesetround(misdeed.value)));
+                break;
+            case Misdeed::Remove:
+                m_trace.Write(call + " remove " + QuotedText(misdeed.text) + " -> "
+                              + std::to_string(std::remove(misdeed.text.c_str())));
+                break;
+        }
+    }
+}
+
 ASIOError TestDriver::Traced(const std::string& call, ASIOError result) const
 {
     m_trace.Write(call + " -> " + std::to_string(result));
@@ -74,6 +124,7 @@ ASIOError TestDriver::Traced(const std::string& call, ASIOError result) const
 
 HRESULT TestDriver::QueryInterface(REFIID iid, void** out)
 {
+    Misbehave("QueryInterface");
     const std::string call = "QueryInterface " + GuidText(iid);
     if ( !out )
     {
@@ -94,6 +145,7 @@ HRESULT TestDriver::QueryInterface(REFIID iid, void** out)
 
 ULONG TestDriver::AddRef()
 {
+    Misbehave("AddRef");
     if ( m_destroyed )
     {
         m_trace.Write("AddRef after destroy");
@@ -105,6 +157,7 @@ ULONG TestDriver::AddRef()
 
 ULONG TestDriver::Release()
 {
+    Misbehave("Release");
     if ( m_destroyed )
     {
         m_trace.Write("Release after destroy " + StdoutText());
@@ -122,6 +175,7 @@ ULONG TestDriver::Release()
 
 ASIOBool TestDriver::init(void* sysHandle)
 {
+    Misbehave("init");
     void* console = nullptr;
     const std::string call = "init " + PointerText(sysHandle) + " console="
         + (ConsoleWindow(console) ? PointerText(console) : "none") + " " + StdoutText();
@@ -132,6 +186,7 @@ ASIOBool TestDriver::init(void* sysHandle)
 
 void TestDriver::getDriverName(char* name)
 {
+    Misbehave("getDriverName");
     if ( !name )
     {
         m_trace.Write("getDriverName null");
@@ -144,11 +199,13 @@ void TestDriver::getDriverName(char* name)
 
 int32_t TestDriver::getDriverVersion()
 {
+    Misbehave("getDriverVersion");
     return Traced("getDriverVersion", m_script.version);
 }
 
 void TestDriver::getErrorMessage(char* string)
 {
+    Misbehave("getErrorMessage");
     if ( !string )
     {
         m_trace.Write("getErrorMessage null");
@@ -161,16 +218,19 @@ void TestDriver::getErrorMessage(char* string)
 
 ASIOError TestDriver::start()
 {
+    Misbehave("start");
     return Traced("start", ASE_NotPresent);
 }
 
 ASIOError TestDriver::stop()
 {
+    Misbehave("stop");
     return Traced("stop", ASE_NotPresent);
 }
 
 ASIOError TestDriver::getChannels(int32_t* numInputChannels, int32_t* numOutputChannels)
 {
+    Misbehave("getChannels");
     const ASIOError result = m_script.channelsResult;
     m_trace.Write("getChannels -> " + std::to_string(result)
                   + Put("in", numInputChannels, m_script.inputs, IntText)
@@ -180,6 +240,7 @@ ASIOError TestDriver::getChannels(int32_t* numInputChannels, int32_t* numOutputC
 
 ASIOError TestDriver::getLatencies(int32_t* inputLatency, int32_t* outputLatency)
 {
+    Misbehave("getLatencies");
     const ASIOError result = m_script.latenciesResult;
     m_trace.Write("getLatencies -> " + std::to_string(result)
                   + Put("in", inputLatency, m_script.inputLatency, IntText)
@@ -190,6 +251,7 @@ ASIOError TestDriver::getLatencies(int32_t* inputLatency, int32_t* outputLatency
 ASIOError TestDriver::getBufferSize(int32_t* minSize, int32_t* maxSize,
                                     int32_t* preferredSize, int32_t* granularity)
 {
+    Misbehave("getBufferSize");
     const ASIOError result = m_script.bufferSizeResult;
     m_trace.Write("getBufferSize -> " + std::to_string(result)
                   + Put("min", minSize, m_script.minSize, IntText)
@@ -201,11 +263,13 @@ ASIOError TestDriver::getBufferSize(int32_t* minSize, int32_t* maxSize,
 
 ASIOError TestDriver::canSampleRate(ASIOSampleRate sampleRate)
 {
+    Misbehave("canSampleRate");
     return Traced("canSampleRate " + RateText(sampleRate), m_script.canSampleRate.Lookup(sampleRate));
 }
 
 ASIOError TestDriver::getSampleRate(ASIOSampleRate* sampleRate)
 {
+    Misbehave("getSampleRate");
     const ASIOError result = m_script.sampleRateResult;
     m_trace.Write("getSampleRate -> " + std::to_string(result)
                   + Put("rate", sampleRate, m_script.sampleRate, RateText));
@@ -214,26 +278,31 @@ ASIOError TestDriver::getSampleRate(ASIOSampleRate* sampleRate)
 
 ASIOError TestDriver::setSampleRate(ASIOSampleRate sampleRate)
 {
+    Misbehave("setSampleRate");
     return Traced("setSampleRate " + RateText(sampleRate), ASE_NotPresent);
 }
 
 ASIOError TestDriver::getClockSources(ASIOClockSource*, int32_t*)
 {
+    Misbehave("getClockSources");
     return Traced("getClockSources", ASE_NotPresent);
 }
 
 ASIOError TestDriver::setClockSource(int32_t reference)
 {
+    Misbehave("setClockSource");
     return Traced("setClockSource " + std::to_string(reference), ASE_NotPresent);
 }
 
 ASIOError TestDriver::getSamplePosition(ASIOSamples*, ASIOTimeStamp*)
 {
+    Misbehave("getSamplePosition");
     return Traced("getSamplePosition", ASE_NotPresent);
 }
 
 ASIOError TestDriver::getChannelInfo(ASIOChannelInfo* info)
 {
+    Misbehave("getChannelInfo");
     if ( !info )
         return Traced("getChannelInfo null", ASE_NotPresent);
 
@@ -259,22 +328,26 @@ ASIOError TestDriver::getChannelInfo(ASIOChannelInfo* info)
 ASIOError TestDriver::createBuffers(ASIOBufferInfo*, int32_t numChannels,
                                     int32_t bufferSize, ASIOCallbacks*)
 {
+    Misbehave("createBuffers");
     return Traced("createBuffers " + std::to_string(numChannels) + " "
                   + std::to_string(bufferSize), ASE_NotPresent);
 }
 
 ASIOError TestDriver::disposeBuffers()
 {
+    Misbehave("disposeBuffers");
     return Traced("disposeBuffers", ASE_NotPresent);
 }
 
 ASIOError TestDriver::controlPanel()
 {
+    Misbehave("controlPanel");
     return Traced("controlPanel", ASE_NotPresent);
 }
 
 ASIOError TestDriver::future(int32_t selector, void* opt)
 {
+    Misbehave("future");
     const std::string call = "future " + SelectorText(selector);
     if ( !opt )
         return Traced(call + " null", m_script.future.Lookup(selector));
@@ -291,6 +364,7 @@ ASIOError TestDriver::future(int32_t selector, void* opt)
 
 ASIOError TestDriver::outputReady()
 {
+    Misbehave("outputReady");
     return Traced("outputReady", m_script.outputReadyResult);
 }
 

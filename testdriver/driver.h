@@ -70,6 +70,8 @@ private:
         TestDriver* driver;
     };
 
+    // Does what the script's misdeeds for the operation say, if any.
+    void Misbehave(const char* operation) const;
     // Writes the line and returns `result`.
     ASIOError Traced(const std::string& call, ASIOError result) const;
 

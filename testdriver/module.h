@@ -29,6 +29,10 @@ int64_t StdoutSize();
 // such thing.
 bool ConsoleWindow(void*& handle);
 
+// Closes the host's standard output where the C library and the system
+// see it (descriptor 1 and what it refers to).
+void CloseStdout();
+
 } // namespace testdriver
 
 #endif

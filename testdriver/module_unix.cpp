@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace testdriver
 {
@@ -52,6 +53,11 @@ int64_t StdoutSize()
 bool ConsoleWindow(void*&)
 {
     return false;
+}
+
+void CloseStdout()
+{
+    close(1);
 }
 
 } // namespace testdriver

@@ -3,6 +3,7 @@
 #include "testdriver/module.h"
 
 #include <windows.h>
+#include <io.h>
 
 #include <cwchar>
 #include <cstdlib>
@@ -96,6 +97,11 @@ bool ConsoleWindow(void*& handle)
 {
     handle = reinterpret_cast<void*>(GetConsoleWindow());
     return true;
+}
+
+void CloseStdout()
+{
+    _close(1);
 }
 
 } // namespace testdriver

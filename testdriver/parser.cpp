@@ -2,6 +2,7 @@
 // C-like escapes. '#' outside a string starts a comment.
 #include "testdriver/parser.h"
 
+#include <cfenv>
 #include <cstdlib>
 #include <locale>
 #include <sstream>
@@ -317,6 +318,87 @@ bool ParseChannel(LineParser& in, Script& script)
     return true;
 }
 
+// The calls a misdeed can be attached to: every IASIO method.
+static const char* const kOperations[] = {
+    "QueryInterface", "AddRef", "Release", "init", "getDriverName", "getDriverVersion",
+    "getErrorMessage", "start", "stop", "getChannels", "getLatencies", "getBufferSize",
+    "canSampleRate", "getSampleRate", "setSampleRate", "getClockSources", "setClockSource",
+    "getSamplePosition", "getChannelInfo", "createBuffers", "disposeBuffers", "controlPanel",
+    "future", "outputReady",
+};
+
+struct RoundingRow
+{
+    const char* name;
+    int mode;
+};
+
+static const RoundingRow kRoundingModes[] = {
+    { "nearest", FE_TONEAREST },
+    { "upward", FE_UPWARD },
+    { "downward", FE_DOWNWARD },
+    { "towardzero", FE_TOWARDZERO },
+};
+
+bool IsMisdeed(const std::string& keyword)
+{
+    return keyword == "hang" || keyword == "exit" || keyword == "_Exit" || keyword == "closeStdout"
+        || keyword == "setlocale" || keyword == "rounding" || keyword == "remove";
+}
+
+// hang OPERATION, exit OPERATION [STATUS], _Exit OPERATION [STATUS],
+// closeStdout OPERATION,
+// setlocale OPERATION "NAME", rounding OPERATION MODE, remove OPERATION "PATH"
+bool ParseMisdeed(LineParser& in, const std::string& keyword, std::string operation,
+                  Script& script)
+{
+    if ( operation.empty() && !in.Bare(operation, "an operation") )
+        return false;
+    bool known = false;
+    for ( const char* name : kOperations )
+        known = known || operation == name;
+    if ( !known )
+        return in.Fail("unknown operation \"" + operation + "\"");
+
+    Misdeed misdeed;
+    testdriver::Text text;
+    if ( keyword == "hang" )
+        misdeed.kind = Misdeed::Hang;
+    else if ( keyword == "exit" || keyword == "_Exit" )
+    {
+        misdeed.kind = keyword == "exit" ? Misdeed::Exit : Misdeed::QuickExit;
+        if ( !in.OptionalInt(misdeed.value, "exit status") )
+            return false;
+    }
+    else if ( keyword == "closeStdout" )
+        misdeed.kind = Misdeed::CloseStdout;
+    else if ( keyword == "setlocale" || keyword == "remove" )
+    {
+        misdeed.kind = keyword == "remove" ? Misdeed::Remove : Misdeed::SetLocale;
+        if ( !in.Text(text, keyword == "remove" ? "path" : "locale") )
+            return false;
+        misdeed.text = text.bytes;
+    }
+    else
+    {
+        misdeed.kind = Misdeed::Rounding;
+        std::string mode;
+        if ( !in.Bare(mode, "a rounding mode") )
+            return false;
+        bool found = false;
+        for ( const RoundingRow& row : kRoundingModes )
+            if ( mode == row.name )
+            {
+                misdeed.value = row.mode;
+                found = true;
+            }
+        if ( !found )
+            return in.Fail("rounding mode must be nearest, upward, downward or towardzero");
+    }
+    script.misdeeds.insert(std::make_pair(operation, misdeed));
+    return true;
+}
+
 template <typename Key>
 bool ParseTableEntry(LineParser& in, ResultTable<Key>& table, const char* keyName,
                      bool (LineParser::*readKey)(Key&, const char*))
@@ -341,6 +423,14 @@ bool ParseLine(LineParser& in, Script& s)
     std::string keyword;
     if ( !in.Bare(keyword, "a keyword") )
         return false;
+    // A misdeed may also be written "hang=init".
+    std::string operation;
+    const std::string::size_type equals = keyword.find('=');
+    if ( equals != std::string::npos && IsMisdeed(keyword.substr(0, equals)) )
+    {
+        operation = keyword.substr(equals + 1);
+        keyword.erase(equals);
+    }
 
     bool ok;
     if ( keyword == "init" )
@@ -377,6 +467,8 @@ bool ParseLine(LineParser& in, Script& s)
         ok = ParseTableEntry(in, s.ioFormat, "format type or default", &LineParser::Int);
     else if ( keyword == "channel" )
         ok = ParseChannel(in, s);
+    else if ( IsMisdeed(keyword) )
+        ok = ParseMisdeed(in, keyword, operation, s);
     else
         return in.Fail("unknown keyword \"" + keyword + "\"");
 

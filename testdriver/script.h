@@ -67,6 +67,18 @@ struct ChannelOverride
     void ApplyTo(ChannelRecord& target) const;
 };
 
+// Something a call does to its host before it answers: never return
+// (hang), end the process (exit, or _Exit without exit handlers), close the host's standard output, set the
+// process locale or the rounding mode, remove a file.
+struct Misdeed
+{
+    enum Kind { Hang, Exit, QuickExit, CloseStdout, SetLocale, Rounding, Remove };
+
+    Kind kind;
+    int32_t value = 0;     // the exit status; the rounding mode (FE_*)
+    std::string text;      // the locale's name; the file's path
+};
+
 struct Script
 {
     Script();
@@ -101,6 +113,9 @@ struct Script
     // Indexed by isInput: [0] outputs, [1] inputs.
     ChannelRecord defaultChannel[2];
     std::map<std::pair<bool, int32_t>, ChannelOverride> channels;
+
+    // By operation (the IASIO method's name), in the script's order.
+    std::multimap<std::string, Misdeed> misdeeds;
 };
 
 // "%n" becomes index + 1 and "%%" a single "%"; any other "%" stays.

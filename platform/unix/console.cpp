@@ -4,11 +4,15 @@
 #include <langinfo.h>
 
 #include <cerrno>
+#include <csignal>
 #include <clocale>
 #include <cstdarg>
 #include <cwchar>
 #include <string>
 #include <vector>
+
+#include <wx/intl.h>
+#include <wx/log.h>
 
 namespace platform
 {
@@ -19,6 +23,30 @@ void PrepareConsoleOutput()
     // in the "C" locale, wide output and the multibyte converter would turn
     // every character beyond ASCII into "?" or nothing.
     setlocale(LC_CTYPE, "");
+    // A reader that went away is a failed write, said on standard error and
+    // in the exit status, not a silent death by SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+}
+
+namespace
+{
+
+bool outputFailed = false;
+
+void NoteOutputFailure()
+{
+    if ( outputFailed )
+        return;
+    outputFailed = true;
+    const int error = errno;
+    wxLogError(wxGetTranslation("Fail to write to standard output (%s)."), wxSysErrorMsgStr(error));
+}
+
+} // anonymous namespace
+
+bool ConsoleOutputFailed()
+{
+    return outputFailed;
 }
 
 ConsoleEncoder::ConsoleEncoder()
@@ -87,9 +115,12 @@ void WriteWide(const wchar_t* text, size_t length)
 {
     static ConsoleEncoder encoder;
     static std::string bytes;
+    if ( outputFailed )
+        return;
     bytes.clear();
     encoder.Convert(text, length, bytes);
-    fwrite(bytes.data(), 1, bytes.size(), stdout);
+    if ( fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() )
+        NoteOutputFailure();
 }
 
 } // anonymous namespace
@@ -124,12 +155,16 @@ void WriteConsoleFormat(const wchar_t* format, ...)
 
 void WriteConsoleBytes(const char* data, size_t size)
 {
-    fwrite(data, 1, size, stdout);
+    if ( outputFailed )
+        return;
+    if ( fwrite(data, 1, size, stdout) != size )
+        NoteOutputFailure();
 }
 
 void FlushConsoleOutput()
 {
-    fflush(stdout);
+    if ( !outputFailed && fflush(stdout) != 0 )
+        NoteOutputFailure();
 }
 
 } // namespace platform

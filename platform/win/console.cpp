@@ -19,8 +19,11 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <cerrno>
 #include <cstdio>
+#include <cwchar>
 
+#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/msgout.h>
 
@@ -65,10 +68,33 @@ protected:
     virtual void DoLogText(const wxString& text) wxOVERRIDE { WriteError(text); }
 };
 
+bool outputFailed = false;
+
 } // anonymous namespace
 
 namespace platform
 {
+
+bool ConsoleOutputFailed()
+{
+    return outputFailed;
+}
+
+void NoteConsoleOutputFailure()
+{
+    if ( outputFailed )
+        return;
+    outputFailed = true;
+    // The C library's words: a failed write may have set no Win32 error.
+    const int error = errno;
+    wxLogError(wxGetTranslation("Fail to write to standard output (%s)."), wxString(_wcserror(error)));
+}
+
+void FlushConsoleOutput()
+{
+    if ( !outputFailed && fflush(stdout) != 0 )
+        NoteConsoleOutputFailure();
+}
 
 void PrepareConsoleOutput()
 {
@@ -80,9 +106,12 @@ void PrepareConsoleOutput()
 
 void WriteConsoleBytes(const char* data, size_t size)
 {
+    if ( outputFailed )
+        return;
     if ( IsConsole(stdout) )
     {
-        fputws(wxString::FromUTF8(data, size).wc_str(), stdout);
+        if ( fputws(wxString::FromUTF8(data, size).wc_str(), stdout) < 0 )
+            NoteConsoleOutputFailure();
         return;
     }
     // The bytes as they are: no CRLF for LF, and a narrow write, which the
@@ -94,7 +123,8 @@ void WriteConsoleBytes(const char* data, size_t size)
         _setmode(_fileno(stdout), _O_BINARY);
         binary = true;
     }
-    fwrite(data, 1, size, stdout);
+    if ( fwrite(data, 1, size, stdout) != size )
+        NoteConsoleOutputFailure();
 }
 
 } // namespace platform

@@ -16,6 +16,8 @@ from cases_listing import SEP
 
 SIGSEGV_STATUS = -11
 ASE_SUCCESS = 0x3F4847A0
+# With --isolate the run outlives the crash: cases_isolation.py has those.
+IN_PROCESS_CRASH = 'the crash ends the run only without --isolate'
 PROBED_RATES = (8000, 11025, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000)
 
 # A sanitized build must let the driver's fault through as the signal, as a
@@ -141,13 +143,15 @@ CASES = [
 ] + [odd_answers(code) for code in (1, -1, 0x7FFFFFFF, ASE_SUCCESS + 1)] + [
 
     # A driver that crashes the process: what was reported before it is in
-    # the file, up to its own path line, and the status is the signal's.
+    # the file, up to its own path line, one line names the driver and the
+    # call, and the status is the signal's.
     Case('init crashes between two drivers', ['-l', '2'],
          registry_text=drivers_registry(('A first', SAMPLE), ('B crashing', SECOND),
                                         ('C never reached', THIRD)),
          stdout='Found 3 ASIO driver(s).\n' + SEP + listed('A first', SAMPLE) +
          SAMPLE_DETAILS + SEP + listed('B crashing', SECOND),
-         status=SIGSEGV_STATUS, env=CRASH_ENV,
+         stderr='@T Error: Driver "B crashing" crashed in init (signal 11, Segmentation fault).\n',
+         status=SIGSEGV_STATUS, env=CRASH_ENV, not_isolated=IN_PROCESS_CRASH,
          scripts={SAMPLE: SAMPLE_SCRIPT, SECOND: script('init crash'), THIRD: SAMPLE_SCRIPT},
          checks=[released_once_after_separator(SAMPLE, 'A first'),
                  init_crashed_with_all_written(SECOND), not_loaded(THIRD)]),
@@ -155,7 +159,9 @@ CASES = [
          registry_text=drivers_registry(('A first', SAMPLE), ('B crashing', SECOND)),
          stdout='Found 2 ASIO driver(s).\n' + SEP + listed('A first', SAMPLE) +
          SAMPLE_DETAILS + SAMPLE_CHANNELS + SEP + listed('B crashing', SECOND),
-         status=SIGSEGV_STATUS, env=CRASH_ENV,
+         stderr='@T Error: Driver "B crashing" crashed in getChannelInfo'
+                ' (signal 11, Segmentation fault).\n',
+         status=SIGSEGV_STATUS, env=CRASH_ENV, not_isolated=IN_PROCESS_CRASH,
          scripts={SAMPLE: SAMPLE_SCRIPT, SECOND: script('channel in 1 crash')},
          checks=[released_once_after_separator(SAMPLE, 'A first'),
                  ends_with(SECOND, 'getChannelInfo in 1 -> crash')]),
@@ -166,8 +172,10 @@ CASES = [
                                         ('C crashing', SECOND)),
          stdout='Found 3 ASIO driver(s).\n' + SEP + listed('A failing', THIRD) + SEP +
          listed('B good', SAMPLE) + SAMPLE_DETAILS + SEP + listed('C crashing', SECOND),
-         stderr='@T Error: Fail to initialize A failing.\n@T Error: no device\n',
-         status=SIGSEGV_STATUS, env=CRASH_ENV,
+         stderr='@T Error: Fail to initialize A failing.\n@T Error: no device\n'
+                '@T Error: Driver "C crashing" crashed in getChannelInfo'
+                ' (signal 11, Segmentation fault).\n',
+         status=SIGSEGV_STATUS, env=CRASH_ENV, not_isolated=IN_PROCESS_CRASH,
          scripts={THIRD: script('init 0', 'errorMessage "no device"'), SAMPLE: SAMPLE_SCRIPT,
                   SECOND: script('channel out 0 crash')},
          checks=[released_once_after_separator(SAMPLE, 'B good'),

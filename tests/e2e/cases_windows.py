@@ -38,11 +38,13 @@ class Difference:
 
 WINDOWS_USAGE = (
     'Displays some informations about installed ASIO drivers.\n'
-    'Usage: asioprobe [/h] [--verbose] [/l <num>] [--json]\n'
+    'Usage: asioprobe [/h] [--verbose] [/l <num>] [--json] [--isolate] [--timeout <num>]\n'
     '  /h, --help       \tshow this help message\n'
     '  --verbose        \tgenerate verbose log messages\n'
     '  /l, --level=<num>\tdumping level, possible values: 0,1 (default),2,3\n'
     '  --json           \tprint the report as one JSON document (UTF-8)\n'
+    '  --isolate        \tquestion each driver in a process of its own\n'
+    '  --timeout=<num>  \tseconds per driver, default 30; implies --isolate\n'
 )
 
 DIFFERENCES = [
@@ -66,6 +68,15 @@ DIFFERENCES = [
                'Redirected under Wine, with no console, that handle is null; from a '
                'real cmd.exe it would not be (see the console cases below).',
                cases=('sample device level 3',)),
+    Difference('stderr', '(signal 11, Segmentation fault)', '(exception 0xc0000005)',
+               'Windows: a crashed process ends with the exception code as its status.',
+               cases=('isolated: crash in init', 'isolated: crash in getChannelInfo')),
+    Difference('stderr', '(exit status 255)', '(exit status -1)',
+               'Windows: the status of a program that returns -1 is -1, not its low byte.',
+               cases=('isolated: closed standard output in init',)),
+    Difference('checks', '"de_DE.UTF-8"', '"German_Germany.1252"',
+               "Windows: the C library names the user's locale (Wine takes it from LC_ALL) "
+               'its own way.', cases=('driver sets a locale with a decimal comma',)),
 ]
 
 # What the 32-bit build on a 64-bit Windows adds, on top of the rows above.
@@ -398,7 +409,8 @@ def json_variants(adapted, bits=64):
         raise ValueError(f'extra --json checks for no case: {sorted(unknown)}')
     variants = []
     for case in adapted:
-        if getattr(case, 'console', False) and case.status != 255:
+        if getattr(case, 'console', False) and case.status != 255 or \
+                case.name in json_model.NO_JSON_FORM:
             continue
         variant = json_model.variant(case, utf8=True, extra_checks=extra.get(case.name, ()))
         if variant.compare_stdout:

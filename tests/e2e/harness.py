@@ -18,6 +18,7 @@ for the "HH:MM:SS: " time stamp of a log line.
 """
 
 import concurrent.futures
+import dataclasses
 import glob
 import os
 import re
@@ -26,6 +27,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 from dataclasses import dataclass, field
 from typing import Callable, Dict, List, Optional
 
@@ -57,6 +59,15 @@ class Case:
     # read as run.expected_stdout (the text report that a --json run of the
     # case is checked against).
     compare_stdout: bool = True
+    # Why the case has no --isolate form in with_isolate_column, if it has
+    # none.
+    not_isolated: Optional[str] = None
+    # Linux only: run a copy of the binary in the case directory, which the
+    # case may remove while it runs.
+    own_binary: bool = False
+    # Linux only: standard output is '/dev/full' or a 'closed pipe' (its
+    # reader gone) instead of a file; what it got is then ''.
+    stdout_to: Optional[str] = None
 
 
 @dataclass
@@ -66,6 +77,7 @@ class Run:
     stdout: str
     stderr: str
     status: int
+    seconds: float = 0.0
     # The case's expectations, placeholders substituted.
     expected_stdout: str = ''
     expected_stderr: str = ''
@@ -128,13 +140,25 @@ class LinuxTarget:
         # test driver can then tell how much had been written when it was
         # called.
         out_path = os.path.join(case_dir, 'stdout')
-        with open(out_path, 'wb') as out:
+        binary = self.asioprobe
+        if case.own_binary:
+            binary = os.path.join(case_dir, 'asioprobe')
+            shutil.copy(self.asioprobe, binary)
+        if case.stdout_to == 'closed pipe':
+            reader, writer = os.pipe()
+            os.close(reader)
+            out = os.fdopen(writer, 'wb')
+        else:
+            out = open(case.stdout_to or out_path, 'wb')
+        with out:
             prefix = [part.replace('@DIR@', case_dir) for part in self.wrapper]
             # In the case directory, so that a crashing case's core file
             # (or valgrind's vgcore) goes with it.
-            result = subprocess.run(prefix + [self.asioprobe] + case.args, env=full_env,
+            result = subprocess.run(prefix + [binary] + case.args, env=full_env,
                                     cwd=case_dir, stdin=subprocess.DEVNULL, stdout=out,
                                     stderr=subprocess.PIPE, timeout=self.timeout)
+        if case.stdout_to:
+            return b'', result.stderr, result.returncode
         with open(out_path, 'rb') as out:
             return out.read(), result.stderr, result.returncode
 
@@ -192,12 +216,15 @@ def run_case(case, target, keep=False):
     case_dir = tempfile.mkdtemp(prefix='asioprobe-e2e-', dir=getattr(target, 'case_root', None))
     try:
         registry_file = prepare(case, target, case_dir)
+        started = time.monotonic()
         out, err, status = target.run(case, case_dir, registry_file, case.env)
+        seconds = time.monotonic() - started
         stdout, stderr = decode(out), decode(err)
         masked = TIMESTAMP.sub('@T ', stderr)
         expected_stdout = substitute(case.stdout, target, case_dir, False)
         expected_stderr = substitute(case.stderr, target, case_dir, False)
-        run = Run(case, case_dir, stdout, stderr, status, expected_stdout, expected_stderr)
+        run = Run(case, case_dir, stdout, stderr, status, seconds, expected_stdout,
+                  expected_stderr)
         problems = []
         if re.search(r'assert.*failed', stderr, re.I):
             problems.append('an assertion failed:\n' + stderr)
@@ -222,6 +249,24 @@ def run_case(case, target, keep=False):
     finally:
         if not keep:
             shutil.rmtree(case_dir, ignore_errors=True)
+
+
+ISOLATE = ' [--isolate]'
+
+
+def with_isolate_column(cases):
+    """Each case, followed by the same case with --isolate in front of its
+    arguments and the same expectations: for drivers that behave, a run
+    with each driver in a process of its own reports byte for byte what a
+    run without it does. A case that cannot have that form says why in
+    not_isolated."""
+    column = []
+    for case in cases:
+        column.append(case)
+        if case.not_isolated is None:
+            column.append(dataclasses.replace(case, name=case.name + ISOLATE,
+                                              args=['--isolate'] + case.args))
+    return column
 
 
 def run_all(cases, target, only=None, jobs=1):

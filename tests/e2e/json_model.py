@@ -33,6 +33,7 @@ SCAN_LINES = [
     (re.compile(r'Library (.*) doesnt exist\. Your registry are propably corrupted\.'),
      'library', 'path'),
 ]
+SCAN_STEPS = {step for _, step, _ in SCAN_LINES}
 TOP_LINES = {'Fail to find ASIO registry key.': 'asioKey',
              'Fail to open ASIO registry key.': 'openAsioKey'}
 DRIVER_LINES = [
@@ -45,6 +46,16 @@ DRIVER_LINES = [
      'getChannelInfo'),
 ]
 INIT_LINE = re.compile(r'Fail to initialize (.*)\.')
+# What became of a driver's process (--isolate), or of the run, which a
+# driver ended.
+PROCESS_LINES = [
+    (re.compile(r'Driver ".*" could not be questioned: its process did not start \((.*)\)\.'),
+     'start', ('message',)),
+    (re.compile(r'Driver ".*" did not answer within (\d+) s; it was stopped\.'), 'timeout', ('code',)),
+    (re.compile(r'Driver ".*" crashed(?: in (\S+))? \((.*)\)\.'), 'crash', ('call', 'message')),
+    (re.compile(r'Driver ".*" ended the process(?: in (\S+))? before its report was complete'
+                r'(?: \(exit status (-?\d+)\))?\.'), 'exit', ('call', 'code')),
+]
 
 
 # --- the text report and its log -------------------------------------------
@@ -66,6 +77,17 @@ def log_facts(stderr):
         if match and i < len(lines):
             failed.append({'step': 'init', 'message': lines[i]})
             i += 1
+            continue
+        for pattern, step, fields in PROCESS_LINES:
+            match = pattern.fullmatch(line)
+            if match:
+                error = {'step': step}
+                for field, value in zip(fields, match.groups()):
+                    if value is not None:
+                        error[field] = int(value) if field == 'code' else value
+                failed.append(error)
+                break
+        if match:
             continue
         for pattern, step, field in SCAN_LINES:
             match = pattern.fullmatch(line)
@@ -138,6 +160,11 @@ def text_facts(stdout, stderr, level, cut=False):
     crash `cut` ends inside its last driver's block, which the document
     does not have: a driver's object is written once it is complete."""
     top, skipped, failed = log_facts(stderr)
+    if cut:
+        # The line about the driver that took the run down: the document
+        # ends before that driver.
+        while failed and failed[-1]['step'] in ('crash', 'exit'):
+            failed.pop()
     facts = {'error': top, 'skipped': skipped, 'failed': failed, 'drivers': []}
     if stdout == 'Cannot find any ASIO driver.\n':
         return facts
@@ -172,7 +199,7 @@ def json_facts(document):
              'drivers': []}
     for driver in document['drivers']:
         error = driver.get('error')
-        if error and 'code' not in error:
+        if error and error['step'] in SCAN_STEPS:
             shown = {'step': error['step']}
             if error['step'] in ('classKey', 'inprocServer32'):
                 shown['clsid'] = error.get('clsid', '')
@@ -181,10 +208,11 @@ def json_facts(document):
             facts['skipped'].append(shown)
             continue
         if error:
-            # messageBytes has no line in the log: cases_json checks it.
-            shown = {key: error[key] for key in ('step', 'message', 'channel', 'direction')
-                     if key in error}
-            if error['step'] == 'create':
+            # messageBytes has no line in the log, nor has the call a
+            # time-out came in: cases_json checks them.
+            shown = {key: error[key] for key in ('step', 'message', 'channel', 'direction', 'call')
+                     if key in error and not (key == 'call' and error['step'] == 'timeout')}
+            if error['step'] in ('create', 'timeout', 'exit'):
                 shown['code'] = error['code']
             facts['failed'].append(shown)
         listed = {key: driver[key] for key in ('name', 'clsid', 'path') if key in driver}
@@ -258,15 +286,17 @@ def level_of(args):
 
 def check_document(run, utf8):
     """The run's document: parses, validates, and has the text run's facts."""
-    cut = run.case.status < 0
-    text = run.stdout
-    if cut:
-        # What a crash leaves: the head and the complete drivers before it.
-        text += '\n  ]\n}\n'
     try:
-        document = json.loads(text)
-    except ValueError as error:
-        return f'standard output is no JSON document ({error}):\n{run.stdout}'
+        document, cut = json.loads(run.stdout), False
+    except ValueError:
+        # What a driver that ends the run leaves: the head and the complete
+        # drivers before it.
+        try:
+            document, cut = json.loads(run.stdout + '\n  ]\n}\n'), True
+        except ValueError as error:
+            return f'standard output is no JSON document ({error}):\n{run.stdout}'
+        if run.status == 0:
+            return f'the document is cut short, yet the status is 0:\n{run.stdout}'
     problems = [f'schema: {error.message} at {list(error.absolute_path)}'
                 for error in VALIDATOR.iter_errors(document)]
     if problems:
@@ -290,9 +320,27 @@ def variant(case, utf8=None, extra_checks=()):
     if utf8 is None:
         utf8 = utf8_locale(case)
     args = ['--json'] + case.args
-    if case.status == 255:
+    if case.status == 255 and not case.stdout:
         return dataclasses.replace(case, name=case.name + ' (json)', args=args,
                                    checks=list(extra_checks))
     return dataclasses.replace(
         case, name=case.name + ' (json)', args=args, compare_stdout=False,
         checks=[lambda run: check_document(run, utf8)] + list(extra_checks))
+
+
+def variants(cases, extra_checks):
+    """The --json runs of the cases that have one, with the checks of
+    `extra_checks` (by case name) added."""
+    unknown = set(extra_checks) - {case.name for case in cases}
+    if unknown:
+        raise ValueError(f'extra --json checks for no case: {sorted(unknown)}')
+    return [variant(case, extra_checks=extra_checks.get(case.name, ()))
+            for case in cases if case.name not in NO_JSON_FORM]
+
+
+# Cases whose --json run says other things, by design.
+NO_JSON_FORM = {
+    # The child's report goes to the parent, not to its standard output, so
+    # it cannot find that closed.
+    'isolated: closed standard output in init',
+}

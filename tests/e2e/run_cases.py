@@ -12,6 +12,7 @@ import json_model
 import cases_listing
 import cases_detail
 import cases_misbehaving
+import cases_isolation
 import cases_json
 
 
@@ -28,12 +29,9 @@ def main():
     options = parser.parse_args()
     target = harness.LinuxTarget(options.asioprobe, options.testdriver,
                                  options.wrapper, options.timeout)
-    cases = cases_listing.CASES + cases_detail.CASES + cases_misbehaving.CASES
-    unknown = set(cases_json.EXTRA_CHECKS) - {case.name for case in cases}
-    if unknown:
-        raise ValueError(f'extra --json checks for no case: {sorted(unknown)}')
-    cases += [json_model.variant(case, extra_checks=cases_json.EXTRA_CHECKS.get(case.name, ()))
-              for case in cases] + cases_json.CASES
+    cases = harness.with_isolate_column(
+        cases_listing.CASES + cases_detail.CASES + cases_misbehaving.CASES) + cases_isolation.CASES
+    cases += json_model.variants(cases, cases_json.EXTRA_CHECKS) + cases_json.CASES
     return 0 if harness.run_all(cases, target, options.only, options.jobs) else 1
 
 

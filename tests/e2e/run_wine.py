@@ -15,6 +15,7 @@ import signal
 import sys
 
 import cases_detail
+import cases_isolation
 import cases_listing
 import cases_views
 import cases_windows
@@ -35,13 +36,13 @@ def main():
                         help='seconds allowed for one run')
     options = parser.parse_args()
 
-    shared = [case for case in cases_listing.CASES + cases_detail.CASES
+    shared = [case for case in cases_listing.CASES + cases_detail.CASES + cases_isolation.CASES
               if WineTarget.name in case.platforms]
     differences = cases_windows.DIFFERENCES
     if options.bits == 32:
         differences = differences + cases_windows.X86_DIFFERENCES
-    cases = cases_windows.for_windows(
-        shared + cases_windows.CASES + cases_views.CASES[options.bits], differences)
+    cases = harness.with_isolate_column(cases_windows.for_windows(
+        shared + cases_windows.CASES + cases_views.CASES[options.bits], differences))
     cases += cases_windows.json_variants(cases, options.bits)
 
     target = WineTarget(options.asioprobe, options.testdriver, options.timeout,

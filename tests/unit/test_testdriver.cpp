@@ -1,6 +1,7 @@
 // The scripted test driver, loaded as the COM layer loads it: what its
 // scripts make each IASIO call answer and write, and what lands in the trace.
 #include <algorithm>
+#include <cfenv>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -378,6 +379,14 @@ TEST_F(TestDriverTest, FaultyScriptsMakeTheClassUnavailable)
         { "channel in -1 active 1\n", "line 1: channel index must not be negative" },
         { "channel in 1 colour 3\n", "line 1: expected active, group, type, name, result or crash" },
         { "canSampleRate 44100\n", "line 1: expected result" },
+        { "hang\n", "line 1: expected an operation" },
+        { "hang Init\n", "line 1: unknown operation \"Init\"" },
+        { "hang=\n", "line 1: expected an operation" },
+        { "exit=stop now\n", "line 1: exit status: \"now\" is not a 32-bit integer" },
+        { "exit init now\n", "line 1: exit status: \"now\" is not a 32-bit integer" },
+        { "closeStdout init 1\n", "line 1: too many words for closeStdout" },
+        { "setlocale init de_DE\n", "line 1: locale needs a quoted string" },
+        { "rounding init up\n", "line 1: rounding mode must be nearest, upward, downward or towardzero" },
     };
     for ( const auto& row : rows )
     {
@@ -498,6 +507,29 @@ TEST_F(TestDriverTest, InitTracesItsHandleAndCrashesWhenTold)
     ChannelInfo(crashing, false, 2, result);
     EXPECT_EQ(ASE_OK, result);
     crashing->Release();
+}
+
+// Misdeeds happen at the start of their call, in the script's order; the
+// fatal ones are seen in a child.
+TEST_F(TestDriverTest, MisdeedsHappenInTheirCall)
+{
+    const std::string removed = PathOf(".gone");
+    std::ofstream(removed) << "x";
+    IASIO* driver = Create("rounding getChannels upward\nexit=init 3\nhang=getLatencies\n"
+                           "remove getChannels \"" + removed + "\"\n");
+    ASSERT_TRUE(driver);
+    int32_t inputs = 0, outputs = 0;
+    EXPECT_EQ(ASE_OK, driver->getChannels(&inputs, &outputs));
+    EXPECT_EQ(FE_UPWARD, std::fegetround());
+    std::fesetround(FE_TONEAREST);
+    EXPECT_FALSE(wxFileName::FileExists(wxString::FromUTF8(removed.c_str())));
+    const std::vector<std::string> trace = Trace();
+    ASSERT_GE(trace.size(), 3u);
+    EXPECT_EQ("getChannels rounding " + std::to_string(FE_UPWARD) + " -> 0", trace[trace.size() - 3]);
+    EXPECT_EQ("getChannels remove \"" + removed + "\" -> 0", trace[trace.size() - 2]);
+    EXPECT_EXIT(driver->init(nullptr), ::testing::ExitedWithCode(3), "");
+    EXPECT_EQ("init -> exit 3", LastTraceLine());
+    driver->Release();
 }
 
 } // anonymous namespace

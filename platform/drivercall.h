@@ -1,0 +1,33 @@
+// What the process says when a driver takes it down. While a driver call is
+// in progress, a crash (a fatal signal on Linux, an unhandled exception on
+// Windows) or an exit that the driver asks for leaves one error line naming
+// the driver and the call; an exit also leaves a non-zero status.
+#ifndef ASIOPROBE_PLATFORM_DRIVERCALL_H
+#define ASIOPROBE_PLATFORM_DRIVERCALL_H
+
+#include <wx/string.h>
+
+#include "platform/process.h"
+
+namespace platform
+{
+
+// The exit status of a run whose report a driver cut short.
+const int kDriverEndedRunStatus = 2;
+
+// Once, at start-up: the crash handlers and the exit handler.
+void InstallDriverCallReports();
+
+// In a child that questions one driver for its parent: the handlers tell the
+// parent the call ("in <call>") over the channel, and an exit keeps the
+// driver's own status, which the parent reports.
+void SendDriverCallReports(const ParentChannel& channel);
+
+// The call in progress, a literal; the driver's name is kept until another
+// driver's call begins.
+void EnterDriverCall(const wxString& driver, const char* call);
+void LeaveDriverCall();
+
+} // namespace platform
+
+#endif

@@ -1,0 +1,189 @@
+"""Drivers that take the run down, with --isolate and without it.
+
+With --isolate each driver is questioned in a process of its own: of three
+drivers the second misbehaves, and the first and third are reported in
+full, one error line names the second, the status says the report lacks a
+driver, and the run ends within a few seconds. Without it, the tool still
+names the driver and the call where it can, keeps a failed write from
+passing for a complete report, and restores the locale and rounding mode a
+driver changed. (Every other case also runs with --isolate: see
+harness.with_isolate_column.)"""
+
+import os
+import re
+
+from harness import Case
+from cases_detail import (SAMPLE, SECOND, THIRD, SAMPLE_SCRIPT, SAMPLE_DETAILS,
+                          SAMPLE_CHANNELS, ONE_SAMPLE, HEAD1, drivers_registry, listed,
+                          script, released_once_after_separator, not_loaded, trace_has,
+                          with_line)
+from cases_listing import SEP, USAGE
+from cases_misbehaving import CRASH_ENV, SIGSEGV_STATUS, ends_with, released_exactly_once
+
+DRIVER_FAILED_STATUS = 2
+# A driver's exit() in the child leaves the tool's objects allocated: a
+# sanitized build's leak check would report them and change the status
+# that the parent reports.
+EXIT_ENV = {'ASAN_OPTIONS': ':'.join(
+    option for option in (os.environ.get('ASAN_OPTIONS'), 'detect_leaks=0') if option)}
+THREE = drivers_registry(('A first', SAMPLE), ('B second', SECOND), ('C third', THIRD))
+
+
+def finished_within(seconds):
+    def check(run):
+        return None if run.seconds < seconds else \
+            f'the run took {run.seconds:.1f} s, more than {seconds} s'
+    return check
+
+
+def init_crashed_after_path(clsid, name):
+    """init was the driver's last call, and came when the report held all
+    up to the driver's path line."""
+    def check(run):
+        trace = run.trace(clsid)
+        match = re.fullmatch(r'init 0x0 console=\S+ stdout=(\d+) -> crash', trace[-1] if trace else '')
+        start = run.stdout.find(f'Name: {name}\n')
+        end = run.stdout.find('Path: ', start)
+        end = run.stdout.find('\n', end) + 1
+        if not match or start < 0 or int(match.group(1)) != len(run.stdout[:end].encode('utf-8')):
+            return f'{clsid}: init did not crash after the path line was out:\n' + '\n'.join(trace)
+        return None
+    return check
+
+
+def second_misbehaves(name, line, level, stderr, second_block=False, checks=(), **extra):
+    """A, B and C, B's script ending with `line`, run with --isolate
+    --timeout=2; `second_block`: B's block is out before it misbehaves."""
+    block = SAMPLE_DETAILS + (SAMPLE_CHANNELS if level == '3' else '')
+    return Case(name, ['--isolate', '--timeout=2', '-l', level], registry_text=THREE,
+                stdout='Found 3 ASIO driver(s).\n' + SEP + listed('A first', SAMPLE) + block + SEP +
+                listed('B second', SECOND) + (block if second_block else '') + SEP +
+                listed('C third', THIRD) + block + SEP,
+                stderr=stderr, status=DRIVER_FAILED_STATUS,
+                scripts={SAMPLE: SAMPLE_SCRIPT, SECOND: script(line), THIRD: SAMPLE_SCRIPT},
+                checks=[released_once_after_separator(SAMPLE, 'A first'),
+                        released_once_after_separator(THIRD, 'C third'),
+                        finished_within(10)] + list(checks),
+                not_isolated='run with --isolate already', **extra)
+
+
+def error(text):
+    return f'@T Error: Driver "B second" {text}\n'
+
+
+ONE_DETAILS = HEAD1 + SAMPLE_DETAILS + SEP
+# Written until the second driver's init, in the run without --isolate.
+UP_TO_B = 'Found 3 ASIO driver(s).\n' + SEP + listed('A first', SAMPLE) + SAMPLE_DETAILS + SEP + \
+    listed('B second', SECOND)
+IN_ISOLATION_TABLE = 'the run with --isolate is in the table of misbehaving drivers above'
+
+CASES = [
+    second_misbehaves('isolated: crash in init', 'init crash', '2',
+                      error('crashed in init (signal 11, Segmentation fault).'), env=CRASH_ENV,
+                      checks=[init_crashed_after_path(SECOND, 'B second')]),
+    second_misbehaves('isolated: crash in getChannelInfo', 'channel in 1 crash', '3',
+                      error('crashed in getChannelInfo (signal 11, Segmentation fault).'),
+                      env=CRASH_ENV, checks=[ends_with(SECOND, 'getChannelInfo in 1 -> crash')]),
+    second_misbehaves('isolated: hang in init', 'hang init', '2',
+                      error('did not answer within 2 s; it was stopped.'),
+                      checks=[ends_with(SECOND, 'init -> hang')]),
+    # The block and the separator are out when Release comes, as without
+    # --isolate; the line follows them.
+    second_misbehaves('isolated: hang in Release', 'hang Release', '2',
+                      error('did not answer within 2 s; it was stopped.'), second_block=True,
+                      checks=[ends_with(SECOND, 'Release -> hang')]),
+    second_misbehaves('isolated: exit(0) in init', 'exit init 0', '2',
+                      error('ended the process in init before its report was complete'
+                            ' (exit status 0).'), env=EXIT_ENV,
+                      checks=[ends_with(SECOND, 'init -> exit 0')]),
+    # No exit handler runs: the call is not known, the cut report is.
+    second_misbehaves('isolated: _Exit(0) in getChannels', '_Exit getChannels 0', '2',
+                      error('ended the process before its report was complete (exit status 0).'),
+                      env=EXIT_ENV, checks=[ends_with(SECOND, 'getChannels -> _Exit 0')]),
+    # The child's own write fails, says so, and ends with 255 before its
+    # report is complete; the run's standard output is fine.
+    second_misbehaves('isolated: closed standard output in init', 'closeStdout init', '2',
+                      '@T Error: Fail to write to standard output (Bad file descriptor).\n' +
+                      error('ended the process before its report was complete (exit status 255).'),
+                      checks=[trace_has(SECOND, 'init closeStdout', 'destroy')]),
+
+    # --timeout alone isolates; a time-out below one second is refused.
+    Case('timeout implies isolate', ['--timeout=1', '-l', '2'], registry_text=THREE,
+         stdout='Found 3 ASIO driver(s).\n' + SEP + listed('A first', SAMPLE) + SEP +
+         listed('B second', SECOND) + SEP + listed('C third', THIRD) + SAMPLE_DETAILS + SEP,
+         stderr='@T Error: Driver "A first" did not answer within 1 s; it was stopped.\n'
+                '@T Error: Driver "B second" did not answer within 1 s; it was stopped.\n',
+         status=DRIVER_FAILED_STATUS,
+         scripts={SAMPLE: script('hang getChannels'), SECOND: script('hang init'),
+                  THIRD: SAMPLE_SCRIPT},
+         checks=[finished_within(8)], not_isolated='run with --timeout, which isolates'),
+    Case('timeout 0 is refused', ['--timeout=0'], registry_text=ONE_SAMPLE,
+         stderr="'0' is not a correct numeric value for option 'timeout'.\n" + USAGE, status=255),
+    Case('negative timeout is refused', ['-l', '2', '--timeout', '-5'], registry_text=ONE_SAMPLE,
+         stderr="'-5' is not a correct numeric value for option 'timeout'.\n" + USAGE, status=255,
+         scripts={SAMPLE: SAMPLE_SCRIPT}, checks=[not_loaded(SAMPLE)]),
+    Case('timeout that is no number', ['--timeout=soon'], registry_text=ONE_SAMPLE,
+         stderr="'soon' is not a correct numeric value for option 'timeout'.\n" + USAGE,
+         status=255),
+
+    # The first driver's process removes the executable: the others cannot
+    # be started, and the run goes on without them.
+    Case('isolated: the executable cannot be started', ['--isolate', '-l', '2'],
+         registry_text=THREE, own_binary=True,
+         stdout='Found 3 ASIO driver(s).\n' + SEP + listed('A first', SAMPLE) + SAMPLE_DETAILS +
+         SEP + listed('B second', SECOND) + SEP + listed('C third', THIRD) + SEP,
+         stderr=''.join(f'@T Error: Driver "{name}" could not be questioned: its process did not'
+                        ' start (error 2: No such file or directory).\n'
+                        for name in ('B second', 'C third')),
+         status=DRIVER_FAILED_STATUS,
+         scripts={SAMPLE: script('remove init "asioprobe"'), SECOND: SAMPLE_SCRIPT,
+                  THIRD: SAMPLE_SCRIPT},
+         checks=[trace_has(SAMPLE, 'init remove "asioprobe" -> 0'),
+                 released_once_after_separator(SAMPLE, 'A first'), not_loaded(SECOND),
+                 not_loaded(THIRD)],
+         platforms=('linux',), not_isolated='run with --isolate already'),
+
+    # Without --isolate: a write that fails is said once, and the report
+    # does not pass for complete.
+    Case('standard output is full', ['-l', '3'], registry_text=ONE_SAMPLE, stdout_to='/dev/full',
+         stderr='@T Error: Fail to write to standard output (No space left on device).\n',
+         status=255, scripts={SAMPLE: SAMPLE_SCRIPT}, checks=[not_loaded(SAMPLE)],
+         platforms=('linux',)),
+    Case('standard output is a pipe nobody reads', ['-l', '1'], registry_text=ONE_SAMPLE,
+         stdout_to='closed pipe',
+         stderr='@T Error: Fail to write to standard output (Broken pipe).\n', status=255,
+         platforms=('linux',)),
+    Case('driver closes standard output in init', ['-l', '2'], registry_text=THREE,
+         stdout=UP_TO_B, stderr='@T Error: Fail to write to standard output (Bad file descriptor).\n',
+         status=255,
+         scripts={SAMPLE: SAMPLE_SCRIPT, SECOND: script('closeStdout init'), THIRD: SAMPLE_SCRIPT},
+         checks=[released_exactly_once, not_loaded(THIRD)], not_isolated=IN_ISOLATION_TABLE),
+
+    # A driver that ends the process: a line names it, and the status is not 0.
+    Case('driver calls exit(0) in init', ['-l', '2'], registry_text=THREE, stdout=UP_TO_B,
+         stderr='@T Error: Driver "B second" ended the process in init before its report was'
+                ' complete.\n',
+         status=DRIVER_FAILED_STATUS,
+         scripts={SAMPLE: SAMPLE_SCRIPT, SECOND: script('exit init 0'), THIRD: SAMPLE_SCRIPT},
+         checks=[ends_with(SECOND, 'init -> exit 0'), not_loaded(THIRD)],
+         not_isolated=IN_ISOLATION_TABLE),
+    # The crash line on Windows (Linux: cases_misbehaving.py), and no
+    # debugger's dump on standard error.
+    Case('driver crashes in init, Windows', ['-l', '2'], registry_text=THREE, stdout=UP_TO_B,
+         stderr='@T Error: Driver "B second" crashed in init (exception 0xc0000005).\n',
+         # Its status is the exception code, of which Wine passes the low
+         # byte to Linux.
+         status=0xC0000005 & 0xFF,
+         scripts={SAMPLE: SAMPLE_SCRIPT, SECOND: script('init crash'), THIRD: SAMPLE_SCRIPT},
+         platforms=('windows',), not_isolated=IN_ISOLATION_TABLE),
+
+    # A driver's locale or rounding mode does not reach the report's numbers.
+    Case('driver sets a locale with a decimal comma', ['-l', '2'], registry_text=ONE_SAMPLE,
+         stdout=ONE_DETAILS, env={'LC_ALL': 'de_DE.UTF-8'},
+         scripts={SAMPLE: script('setlocale init ""')},
+         checks=[trace_has(SAMPLE, 'init setlocale "" -> "de_DE.UTF-8"')]),
+    Case('driver rounds upward', ['-l', '2'], registry_text=ONE_SAMPLE,
+         stdout=with_line(ONE_DETAILS, '48000.00Hz', '44100.12Hz'),
+         scripts={SAMPLE: script('sampleRate 44100.125', 'rounding init upward')},
+         checks=[trace_has(SAMPLE, 'init rounding 2048 -> 0')], platforms=('linux',)),
+]
