@@ -26,6 +26,14 @@ def first_error(expected):
     return check
 
 
+def driver_error(index, expected):
+    """The error object of the document's driver `index` is exactly `expected`."""
+    def check(run):
+        found = document(run)['drivers'][index].get('error')
+        return None if found == expected else f'error {found!r}, expected {expected!r}'
+    return check
+
+
 def names(expected):
     def check(run):
         found = [driver['name'] for driver in document(run)['drivers']]
@@ -98,6 +106,10 @@ EXTRA_CHECKS = {
         {'step': 'init', 'code': 0, 'message': '', 'messageBytes': (b'a' * 255 + b'\xc3').hex()})],
     'class text that is no guid': [first_error({'step': 'create', 'code': 0x80040154})],
     'odd numbers': [sample_rate(44100.5)],
+    # --isolate: the answers the driver's process sent are kept, with what
+    # became of that process.
+    'isolated: hang in Release': [driver_error(1, {'step': 'timeout', 'code': 2})],
+    'isolated: exit(0) in init': [driver_error(1, {'step': 'exit', 'code': 0, 'call': 'init'})],
 }
 
 # Registry names that no text line can hold, in Wine's registry format,
