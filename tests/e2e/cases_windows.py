@@ -409,8 +409,13 @@ def json_variants(adapted, bits=64):
         raise ValueError(f'extra --json checks for no case: {sorted(unknown)}')
     variants = []
     for case in adapted:
-        if getattr(case, 'console', False) and case.status != 255 or \
-                case.name in json_model.NO_JSON_FORM:
+        if case.name in json_model.NO_JSON_FORM:
+            continue
+        if getattr(case, 'console', False):
+            # The usage on the console, as without --json.
+            if case.status == 255:
+                variants.append(dataclasses.replace(case, name=case.name + ' (json)',
+                                                    args=['--json'] + case.args))
             continue
         variant = json_model.variant(case, utf8=True, extra_checks=extra.get(case.name, ()))
         if variant.compare_stdout:
