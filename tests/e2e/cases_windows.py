@@ -188,6 +188,9 @@ def for_windows(cases, differences=DIFFERENCES):
             elif row.cases is not None:
                 raise ValueError(f'{case.name}: no {row.old!r} in its {row.what}')
         checks = [counted_in_lf(check) for check in checks] + [consistent_line_ends]
+        if getattr(case, 'console', False):
+            # What the screen shows of the text, once the rows above made it.
+            texts['stdout'] = console_screen.as_displayed(texts['stdout'])
         adapted.append(dataclasses.replace(case, checks=checks, drive_c_files=files, **texts))
     unused = [row.old for index, row in enumerate(differences) if index not in used]
     if unused:
@@ -205,7 +208,9 @@ class ConsoleCase(Case):
 
 
 def console_case(name, args, screen, **fields):
-    return ConsoleCase(name, args, stdout=console_screen.as_displayed(screen), **fields)
+    """`screen` is the text written; for_windows makes it what the console
+    shows."""
+    return ConsoleCase(name, args, stdout=screen, **fields)
 
 
 def expand_sz(text):
