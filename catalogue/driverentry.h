@@ -3,6 +3,8 @@
 #ifndef ASIOPROBE_CATALOGUE_DRIVERENTRY_H
 #define ASIOPROBE_CATALOGUE_DRIVERENTRY_H
 
+#include <string>
+
 #include <wx/string.h>
 
 #include "driver/asio.h"
@@ -61,6 +63,8 @@ public:
     ASIOError LoadDriver(void* sysHandle, DriverFailure& failure);
     ASIOError UnloadDriver();
     wxString ErrorMessage();
+    // The same, and in `rejected` its bytes when the converter rejected them.
+    wxString ErrorMessage(std::string* rejected);
 
     int32_t getDriverVersion();
     ASIOError start();
@@ -88,8 +92,6 @@ private:
     wxString clsid;
     wxString path;
     IASIO* driver;
-    // The driver's last error message, as it wrote it (see ErrorMessage).
-    char errorBuffer[256];
 };
 
 #endif

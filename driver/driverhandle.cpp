@@ -57,8 +57,7 @@ ASIOError DriverEntry::LoadDriver(void* sysHandle, DriverFailure& failure)
     wxLogError(wxGetTranslation("Fail to initialize %s."), name);
     failure.step = DriverFailure::kInit;
     failure.code = initialised;
-    failure.message = ErrorMessage();
-    failure.rejectedMessage = RejectedDriverText(errorBuffer, sizeof(errorBuffer), failure.message);
+    failure.message = ErrorMessage(&failure.rejectedMessage);
     // The driver's own words: never a format, never translated.
     wxLogError("%s", failure.message);
     UnloadDriver();
@@ -79,19 +78,27 @@ ASIOError DriverEntry::UnloadDriver()
 
 wxString DriverEntry::ErrorMessage()
 {
+    return ErrorMessage(nullptr);
+}
+
+wxString DriverEntry::ErrorMessage(std::string* rejected)
+{
     if ( !driver )
         return wxString();
 
     // Drivers are known to write past the 256 bytes they are promised, so
     // the buffer they get has zeroed slack behind it; only the first 256
     // bytes count.
-    std::vector<char> buffer(sizeof(errorBuffer) + 4096, 0);
+    const size_t promised = 256;
+    std::vector<char> buffer(promised + 4096, 0);
     {
         const DriverCall call(name, "getErrorMessage");
         driver->getErrorMessage(buffer.data());
     }
-    std::memcpy(errorBuffer, buffer.data(), sizeof(errorBuffer));
-    return ConvertDriverText(errorBuffer, sizeof(errorBuffer));
+    const wxString message = ConvertDriverText(buffer.data(), promised);
+    if ( rejected )
+        *rejected = RejectedDriverText(buffer.data(), promised, message);
+    return message;
 }
 
 int32_t DriverEntry::getDriverVersion()

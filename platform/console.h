@@ -3,10 +3,10 @@
 #ifndef ASIOPROBE_PLATFORM_CONSOLE_H
 #define ASIOPROBE_PLATFORM_CONSOLE_H
 
-#include <cstdio>
-#include <utility>
+#include <algorithm>
+#include <cstddef>
+#include <cwchar>
 
-#include <wx/crt.h>
 #include <wx/string.h>
 
 #ifdef _WIN32
@@ -19,7 +19,8 @@ inline HWND GetConsoleWindow() { return nullptr; }
 
 namespace platform
 {
-// Makes the report's wide output come out in the user's character set.
+
+// Makes the report's output come out in the user's character set.
 void PrepareConsoleOutput();
 
 // True once a write to standard output has failed (a full disk, a closed
@@ -27,59 +28,68 @@ void PrepareConsoleOutput();
 // nothing more is written after it.
 bool ConsoleOutputFailed();
 
-// UTF-8 text to standard output as it is, whatever the user's character
-// set, through the same buffer as the report's lines: the bytes to a file or
-// pipe, the characters to a console (which would misread the bytes in its
-// own code page).
-void WriteConsoleBytes(const char* data, size_t size);
-
-// The report's lines, formatted as wxPrintf formats them and written to
-// standard output in the user's character set; buffered, so that what must
-// be out before a driver runs is pushed out by FlushConsoleOutput.
-#ifdef _WIN32
-// Logs the failure the first time; the report writes nothing after it.
-void NoteConsoleOutputFailure();
-
-template <typename... Args>
-void ReportPrintf(const wxFormatString& format, const Args&... args)
-{
-    if ( !ConsoleOutputFailed() && wxPrintf(format, args...) < 0 )
-        NoteConsoleOutputFailure();
-}
-
-void FlushConsoleOutput();
-#else
-// glibc 2.36 writes a wide stream out in 16-byte system calls (see
-// console.cpp), so here the text is formatted wide and converted by us.
+// Text to standard output in the user's character set, buffered, so that
+// what must be out before a driver runs is pushed out by FlushConsoleOutput.
 void WriteConsoleText(const wxString& text);
 
-// The format and arguments as wx hands them to vswprintf: what
-// wxString::Format would make of them, without the 4 KB buffer that it
-// allocates and gives back for every line.
-void WriteConsoleFormat(const wchar_t* format, ...);
+// Bytes as they are (text already encoded by the caller), through the same
+// buffer, so that they keep their place among the lines.
+void WriteConsoleBytes(const char* bytes, size_t size);
 
-template <typename... Args, size_t... Index>
-void ReportPrintfNormalized(const wxFormatString& format, std::index_sequence<Index...>,
-                            const Args&... args)
+void FlushConsoleOutput();
+
+// The line for a format whose every placeholder is a plain "%s" (or "%%")
+// and whose arguments are all wxStrings, made as wxString::Printf makes it
+// (an argument ends at its first NUL); false for any other format. Printf
+// goes through vswprintf, which for a listing costs more than all the rest.
+inline bool FormatStrings(const wchar_t* format, const wxString* const* args, size_t count,
+                          wxString& line)
 {
-    WriteConsoleFormat(static_cast<const wchar_t*>(format),
-                       wxArgNormalizerWchar<Args>(args, &format, Index + 1).get()...);
+    line.clear();
+    size_t next = 0;
+    for ( const wchar_t* p = format; *p; ++p )
+    {
+        if ( *p != '%' )
+        {
+            line += *p;
+            continue;
+        }
+        if ( p[1] == '%' )
+        {
+            line += '%';
+            ++p;
+            continue;
+        }
+        if ( p[1] != 's' || next == count || !args[next] )
+            return false;
+        const wxString& arg = *args[next++];
+        line.append(arg.wc_str(), std::min(arg.length(), wcslen(arg.wc_str())));
+        ++p;
+    }
+    return next == count;
 }
 
+inline const wxString* StringArgument(const wxString& arg) { return &arg; }
+template <typename T> const wxString* StringArgument(const T&) { return nullptr; }
+
+// The report's lines, formatted as wxString::Printf formats them. A format
+// without arguments is printed as it is, as wxPrintf prints it.
 template <typename... Args>
 void ReportPrintf(const wxFormatString& format, const Args&... args)
 {
-    ReportPrintfNormalized(format, std::index_sequence_for<Args...>(), args...);
+    // One string for every line: its buffer is reused.
+    static wxString line;
+    const wxString* const strings[] = { StringArgument(args)... };
+    if ( !FormatStrings(static_cast<const wchar_t*>(format), strings, sizeof...(args), line) )
+        line.Printf(format, args...);
+    WriteConsoleText(line);
 }
 
-// As wxPrintf takes it: a format without arguments is printed as it is.
 inline void ReportPrintf(const wxFormatString& format)
 {
     WriteConsoleText(format.InputAsString());
 }
 
-void FlushConsoleOutput();
-#endif
-}
+} // namespace platform
 
 #endif

@@ -1,5 +1,8 @@
-// The registry as the catalogue reads it: wxRegKey on Windows, our reader of
-// registry files elsewhere; and where its contents come from.
+// The registry as the catalogue reads it: wx's wxRegKey on Windows;
+// elsewhere a stand-in with the calls the catalogue makes, and wxRegKey's
+// results and log lines, with Windows' error codes and texts, over the
+// read-only registry of platform/unix/regtree.h; and where its contents
+// come from.
 #ifndef ASIOPROBE_PLATFORM_REGISTRY_H
 #define ASIOPROBE_PLATFORM_REGISTRY_H
 
@@ -9,7 +12,78 @@
 #include <wx/msw/registry.h>
 typedef wxRegKey RegistryKey;
 #else
-#include "platform/unix/regkey.h"
+#include <memory>
+
+#include <wx/string.h>
+
+class RegistryNode;
+class RegistryTree;
+
+class RegKey
+{
+public:
+    enum StdKey { HKCR, HKCU, HKLM };
+    enum AccessMode { Read, Write };
+
+    // Nothing is opened here; one trailing backslash of the path is dropped.
+    RegKey(StdKey root, const wxString& path);
+    RegKey(const RegKey& parent, const wxString& subkey);
+    ~RegKey() { Close(); }
+
+    RegKey(const RegKey&) = delete;
+    RegKey& operator=(const RegKey&) = delete;
+
+    // Silent: true when the key is open, the path is empty or the key opens
+    // for reading.
+    bool Exists() const;
+
+    // The registry is read-only: opening for writing is denied.
+    bool Open(AccessMode mode = Read);
+    bool Close();
+    bool IsOpened() const { return m_node != nullptr; }
+
+    // Silent. "" names the key's default value.
+    bool HasValue(const wxString& name) const;
+
+    // Text up to the first NUL whatever the value's type; REG_EXPAND_SZ
+    // gets its %NAME% expanded from the environment unless raw. On failure
+    // the text is left as it was.
+    bool QueryValue(const wxString& name, wxString& value, bool raw) const;
+    bool QueryValue(const wxString& name, wxString& value) const
+        { return QueryValue(name, value, false); }
+
+    // Subkeys in Windows' order; index is -1 once they are all read.
+    bool GetFirstKey(wxString& name, long& index);
+    bool GetNextKey(wxString& name, long& index) const;
+
+    // "HKLM\software\asio", or "HKEY_LOCAL_MACHINE\software\asio".
+    wxString GetName(bool shortPrefix = true) const;
+
+private:
+    // Const members open the key on demand, as wxRegKey's do: being open
+    // changes nothing about the key a RegKey names.
+    bool OpenKey(AccessMode mode) const;
+    const RegistryNode* FindNode(std::shared_ptr<const RegistryTree>& tree) const;
+
+    StdKey m_root;
+    wxString m_path;
+    // A key made from an open one is looked up below it, the way Windows
+    // opens a subkey of an open key, as long as the registry is the one
+    // the parent was opened in.
+    std::shared_ptr<const RegistryTree> m_parentTree;
+    const RegistryNode* m_parentNode = nullptr;
+    size_t m_belowParent = 0;   // where in m_path the path below the parent starts
+    // Neither the path nor a registry ever changes: a key is looked up
+    // once in each registry, Exists() and Open() sharing the answer.
+    mutable std::shared_ptr<const RegistryTree> m_lookupTree;
+    mutable const RegistryNode* m_lookupNode = nullptr;
+    // An open key keeps the tree it was opened in, whatever the registry
+    // is replaced with meanwhile.
+    mutable std::shared_ptr<const RegistryTree> m_tree;
+    mutable const RegistryNode* m_node = nullptr;
+    mutable AccessMode m_mode = Read;
+};
+
 typedef RegKey RegistryKey;
 #endif
 

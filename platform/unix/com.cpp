@@ -6,7 +6,6 @@
 #include "platform/unix/com.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 #include <map>
 #include <string>
@@ -14,11 +13,9 @@
 #include <wx/log.h>
 
 #include "platform/paths.h"
-#include "platform/unix/regkey.h"
-#include "platform/unix/regname.h"
-
-const IID IID_IUnknown = { 0x00000000, 0x0000, 0x0000, { 0xC0, 0, 0, 0, 0, 0, 0, 0x46 } };
-const IID IID_IClassFactory = { 0x00000001, 0x0000, 0x0000, { 0xC0, 0, 0, 0, 0, 0, 0, 0x46 } };
+#include "platform/registry.h"
+#include "platform/unix/paths.h"
+#include "platform/unix/regtree.h"
 
 namespace
 {
@@ -65,12 +62,6 @@ bool FindServerPath(const CLSID& id, wxString& path)
     return key.Exists() && key.QueryValue(wxString(), path) && !path.empty();
 }
 
-bool IsRegularFile(const wxString& path)
-{
-    struct stat info;
-    return stat(path.fn_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 // Windows' answer for a server it cannot load: missing, or not a DLL of
 // this machine's kind.
 HRESULT FailToLoad(bool exists)
@@ -94,7 +85,7 @@ HRESULT LoadServer(const wxString& path, DllGetClassObjectFunc& entry)
     {
         void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
         if ( !handle )
-            return FailToLoad(IsRegularFile(path));
+            return FailToLoad(platform::IsRegularFile(path));
         it = libraries.insert(std::make_pair(name, handle)).first;
     }
 

@@ -74,8 +74,10 @@ struct IClassFactory : public IUnknown
     virtual HRESULT LockServer(int32_t lock) = 0;
 };
 
-extern const IID IID_IUnknown;
-extern const IID IID_IClassFactory;
+// As uuid.lib has them on Windows; inline, so that a server library built
+// without our sources has them too.
+inline constexpr IID IID_IUnknown = { 0x00000000, 0x0000, 0x0000, { 0xC0, 0, 0, 0, 0, 0, 0, 0x46 } };
+inline constexpr IID IID_IClassFactory = { 0x00000001, 0x0000, 0x0000, { 0xC0, 0, 0, 0, 0, 0, 0, 0x46 } };
 
 // The entry point that every in-process server library exports.
 typedef HRESULT (*DllGetClassObjectFunc)(REFCLSID clsid, REFIID iid, void** out);

@@ -1,3 +1,6 @@
+// The report's writer on Linux. glibc 2.36 writes a wide stream out in
+// 16-byte system calls (_IO_wdo_write converts into a buffer on the stack),
+// so the text is converted here and goes out through stdout's own buffer.
 #include "platform/console.h"
 #include "platform/unix/console.h"
 
@@ -6,27 +9,11 @@
 #include <cerrno>
 #include <csignal>
 #include <clocale>
-#include <cstdarg>
-#include <cwchar>
+#include <cstdio>
 #include <string>
-#include <vector>
 
 #include <wx/intl.h>
 #include <wx/log.h>
-
-namespace platform
-{
-
-void PrepareConsoleOutput()
-{
-    // A console program takes its character set from the environment; left
-    // in the "C" locale, wide output and the multibyte converter would turn
-    // every character beyond ASCII into "?" or nothing.
-    setlocale(LC_CTYPE, "");
-    // A reader that went away is a failed write, said on standard error and
-    // in the exit status, not a silent death by SIGPIPE.
-    signal(SIGPIPE, SIG_IGN);
-}
 
 namespace
 {
@@ -44,11 +31,29 @@ void NoteOutputFailure()
 
 } // anonymous namespace
 
+namespace platform
+{
+
+void PrepareConsoleOutput()
+{
+    // A console program takes its character set from the environment; left
+    // in the "C" locale, the output and the multibyte converter would turn
+    // every character beyond ASCII into "?" or nothing.
+    setlocale(LC_CTYPE, "");
+    // A reader that went away is a failed write, said on standard error and
+    // in the exit status, not a silent death by SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+}
+
 bool ConsoleOutputFailed()
 {
     return outputFailed;
 }
 
+// iconv, not wxMBConv: wx's converters have no transliteration, and glibc's
+// wide streams, whose output this is, use it (libio/iofwide.c asks for
+// __GCONV_TRANSLIT), writing "?" or "EUR" where the character set has no
+// such character.
 ConsoleEncoder::ConsoleEncoder()
 {
     const std::string codeset = nl_langinfo(CODESET);
@@ -64,11 +69,8 @@ ConsoleEncoder::~ConsoleEncoder()
 
 void ConsoleEncoder::Convert(const wxString& text, std::string& out)
 {
-    Convert(text.wc_str(), text.length(), out);
-}
-
-void ConsoleEncoder::Convert(const wchar_t* text, size_t length, std::string& out)
-{
+    const wchar_t* units = text.wc_str();
+    const size_t length = text.length();
     if ( m_converter == iconv_t(-1) )
         return;
 
@@ -77,16 +79,16 @@ void ConsoleEncoder::Convert(const wchar_t* text, size_t length, std::string& ou
     if ( m_asciiAsIs )
     {
         size_t ascii = 0;
-        while ( ascii < length && text[ascii] >= 0 && text[ascii] < 0x80 )
+        while ( ascii < length && units[ascii] >= 0 && units[ascii] < 0x80 )
             ++ascii;
         if ( ascii == length )
         {
-            out.append(text, text + length);
+            out.append(units, units + length);
             return;
         }
     }
 
-    char* in = const_cast<char*>(reinterpret_cast<const char*>(text));
+    char* in = const_cast<char*>(reinterpret_cast<const char*>(units));
     size_t inLeft = length * sizeof(wchar_t);
     char buffer[4096];
     while ( inLeft > 0 )
@@ -103,61 +105,19 @@ void ConsoleEncoder::Convert(const wchar_t* text, size_t length, std::string& ou
     }
 }
 
-// glibc 2.36's _IO_wdo_write converts into a 16-byte buffer on the stack
-// whenever the stream's own byte buffer is empty, which on a wide stream it
-// always is: wxPrintf to stdout cost one system call per 16 bytes. The text
-// is converted here instead, in the locale of the first line as a wide
-// stream would, and goes out through stdout's own buffer.
-namespace
-{
-
-void WriteWide(const wchar_t* text, size_t length)
+// In the locale of the first line, as a wide stream would.
+void WriteConsoleText(const wxString& text)
 {
     static ConsoleEncoder encoder;
     static std::string bytes;
-    if ( outputFailed )
-        return;
     bytes.clear();
-    encoder.Convert(text, length, bytes);
-    if ( fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() )
-        NoteOutputFailure();
+    encoder.Convert(text, bytes);
+    WriteConsoleBytes(bytes.data(), bytes.size());
 }
 
-} // anonymous namespace
-
-void WriteConsoleText(const wxString& text)
+void WriteConsoleBytes(const char* bytes, size_t size)
 {
-    WriteWide(text.wc_str(), text.length());
-}
-
-void WriteConsoleFormat(const wchar_t* format, ...)
-{
-    static std::vector<wchar_t> buffer(1024);
-    for ( ;; )
-    {
-        va_list args;
-        va_start(args, format);
-        errno = 0;
-        const int length = vswprintf(buffer.data(), buffer.size(), format, args);
-        va_end(args);
-        if ( length >= 0 )
-        {
-            WriteWide(buffer.data(), size_t(length));
-            return;
-        }
-        // glibc says -1 for a line that does not fit, and also for these
-        // two, which no size cures; wxString::Format then gives "".
-        if ( errno == EILSEQ || errno == EINVAL )
-            return;
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-void WriteConsoleBytes(const char* data, size_t size)
-{
-    if ( outputFailed )
-        return;
-    if ( fwrite(data, 1, size, stdout) != size )
+    if ( !outputFailed && fwrite(bytes, 1, size, stdout) != size )
         NoteOutputFailure();
 }
 

@@ -11,10 +11,8 @@
 namespace platform
 {
 
-// Text to the bytes that glibc's wide streams write for it: in the
-// character set of the locale when the encoder is made, with glibc's
-// transliteration (libio/iofwide.c asks for __GCONV_TRANSLIT), which
-// writes "?" or "EUR" where the character set has no such character.
+// Text to the bytes that glibc's wide streams write for it, in the
+// character set of the locale when the encoder is made.
 class ConsoleEncoder
 {
 public:
@@ -25,7 +23,6 @@ public:
 
     // Appends the text's bytes to `out`.
     void Convert(const wxString& text, std::string& out);
-    void Convert(const wchar_t* text, size_t length, std::string& out);
 
 private:
     iconv_t m_converter;

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/unix/regfile.h"
-#include "platform/unix/systemregistry.h"
+#include "platform/unix/regtree.h"
 
 namespace
 {
@@ -26,20 +25,23 @@ bool IsDrivePath(const wxString& path)
     return path.length() >= 2 && IsDriveLetter(path[0]) && path[1] == ':';
 }
 
-// The bytes that fn_str() gives the system. Its converter costs thousands of
-// instructions a path, once for every driver of a scan; ASCII, which nearly
-// every path is, comes out of it as it went in, so that is copied.
-std::string HostPathBytes(const wxString& hostPath)
+// stat of the bytes that fn_str() would give the system. Its converter
+// costs thousands of instructions a path, once for every driver of a scan;
+// ASCII, which nearly every path is, comes out of it as it went in, so that
+// is copied.
+bool StatHostPath(const wxString& hostPath, struct stat& info)
 {
     const wchar_t* text = hostPath.wc_str();
     const size_t length = hostPath.length();
+    char bytes[1024];
     size_t ascii = 0;
-    while ( ascii < length && text[ascii] > 0 && text[ascii] < 0x80 )
+    while ( ascii < length && ascii < sizeof(bytes) - 1 && text[ascii] > 0 && text[ascii] < 0x80 )
+    {
+        bytes[ascii] = char(text[ascii]);
         ++ascii;
-    if ( ascii == length )
-        return std::string(text, text + length);
-    const wxScopedCharBuffer bytes = hostPath.fn_str();
-    return bytes.data() ? std::string(bytes.data(), bytes.length()) : std::string();
+    }
+    bytes[ascii] = '\0';
+    return stat(ascii == length ? bytes : static_cast<const char*>(hostPath.fn_str()), &info) == 0;
 }
 
 bool PathExists(const wxString& hostPath)
@@ -87,12 +89,11 @@ bool FindEntry(const wxString& directory, const wxString& name, wxString& found)
     DIR* dir = opendir(directory.fn_str());
     if ( !dir )
         return false;
-    const std::u16string key = MakeNameKey(name);
     bool matched = false;
     while ( const dirent* entry = readdir(dir) )
     {
         const wxString entryName(entry->d_name, *wxConvFileName);
-        if ( !entryName.empty() && MakeNameKey(entryName) == key )
+        if ( !entryName.empty() && IsSameName(entryName, name) )
         {
             found = entryName;
             matched = true;
@@ -141,14 +142,17 @@ bool IsAbsolutePath(const wxString& path)
 
 bool FileExists(const wxString& path)
 {
-    wxString hostPath;
-    if ( !path.empty() && path[0] == '/' )
-        hostPath = path;
-    else if ( !ResolveDosPath(path, hostPath) )
-        return false;
-
     struct stat info;
-    return stat(HostPathBytes(hostPath).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    if ( !path.empty() && path[0] == '/' )
+        return StatHostPath(path, info) && !S_ISDIR(info.st_mode);
+    wxString hostPath;
+    return ResolveDosPath(path, hostPath) && StatHostPath(hostPath, info) && !S_ISDIR(info.st_mode);
+}
+
+bool IsRegularFile(const wxString& path)
+{
+    struct stat info;
+    return stat(path.fn_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 wxString GetOSDirectory()

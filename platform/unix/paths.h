@@ -13,6 +13,9 @@ namespace platform
 // prefix, or when the drive or any name on the way does not exist.
 bool ResolveDosPath(const wxString& dosPath, wxString& hostPath);
 
+// True when the host path names an existing regular file.
+bool IsRegularFile(const wxString& path);
+
 } // namespace platform
 
 #endif

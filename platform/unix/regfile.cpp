@@ -1,33 +1,21 @@
-// The reader for the two file formats that hold a registry:
-// the registry editor's exports ("Windows Registry Editor Version 5.00",
-// "REGEDIT4") and Wine's own files ("WINE REGISTRY Version 2"). A file is
-// decoded whole to UTF-16, then parsed line by line into a fresh tree that
-// replaces the caller's only when every line was good.
-#include "platform/unix/regfile.h"
-#include "platform/unix/regname.h"
-
-#include <fcntl.h>
-#include <locale.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// The reader for the two file formats that hold a registry: the registry
+// editor's exports ("Windows Registry Editor Version 5.00", "REGEDIT4") and
+// Wine's own files ("WINE REGISTRY Version 2"). A file is read whole and
+// parsed line by line into a fresh tree that replaces the caller's only when
+// every line was good: in UTF-16 as it is (as regedit writes its exports),
+// as its bytes when they are ASCII (as Wine writes its files), otherwise
+// decoded to UTF-16 first. Names and data are unescaped in place, never
+// longer than their text in the file, and the tree keeps the text.
+#include "platform/unix/regtree.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cwctype>
+#include <cstring>
 
+#include <wx/file.h>
 #include <wx/intl.h>
 #include <wx/log.h>
-
-namespace
-{
-
-typedef std::u16string Text;
-
-} // anonymous namespace
-
-// ----------------------------------------------------------------------------
-// Decoding
-// ----------------------------------------------------------------------------
+#include <wx/strconv.h>
 
 namespace
 {
@@ -40,79 +28,13 @@ const size_t maxKeyNameLength = 255;
 const size_t maxValueNameLength = 16383;
 const size_t maxKeyDepth = 512;
 
-// Strict: overlong forms, surrogates and code points past U+10FFFF make the
-// text not UTF-8.
-bool DecodeUtf8(const unsigned char* data, size_t size, Text& out)
-{
-    out.clear();
-    out.reserve(size);
-    size_t i = 0;
-    while ( i < size )
-    {
-        const unsigned char lead = data[i];
-        if ( lead < 0x80 )
-        {
-            out += char16_t(lead);
-            ++i;
-            continue;
-        }
+typedef RegistryText Text;
 
-        size_t length;
-        unsigned char low = 0x80, high = 0xBF;
-        uint32_t c;
-        if ( lead >= 0xC2 && lead <= 0xDF )
-        {
-            length = 2;
-            c = lead & 0x1F;
-        }
-        else if ( lead >= 0xE0 && lead <= 0xEF )
-        {
-            length = 3;
-            c = lead & 0x0F;
-            if ( lead == 0xE0 )
-                low = 0xA0;
-            else if ( lead == 0xED )
-                high = 0x9F;
-        }
-        else if ( lead >= 0xF0 && lead <= 0xF4 )
-        {
-            length = 4;
-            c = lead & 0x07;
-            if ( lead == 0xF0 )
-                low = 0x90;
-            else if ( lead == 0xF4 )
-                high = 0x8F;
-        }
-        else
-        {
-            return false;
-        }
-        if ( size - i < length || data[i + 1] < low || data[i + 1] > high )
-            return false;
-        for ( size_t k = 1; k < length; ++k )
-        {
-            if ( (data[i + k] & 0xC0) != 0x80 )
-                return false;
-            c = c << 6 | (data[i + k] & 0x3F);
-        }
-        if ( c < 0x10000 )
-        {
-            out += char16_t(c);
-        }
-        else
-        {
-            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
-            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        }
-        i += length;
-    }
-    return true;
-}
-
-void DecodeWindows1252(const unsigned char* data, size_t size, Text& out)
+// Hand-written, not wxCSConv: iconv refuses the five bytes that code page
+// 1252 leaves undefined, which Windows maps to the control characters of
+// the same number.
+void DecodeWindows1252(const unsigned char* data, size_t size, char16_t* out)
 {
-    // 0x80 to 0x9F; the five bytes the code page leaves undefined map to the
-    // control characters of the same number, as Windows maps them.
     static const char16_t upperControls[32] =
     {
         0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -120,61 +42,42 @@ void DecodeWindows1252(const unsigned char* data, size_t size, Text& out)
         0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178
     };
-    out.clear();
-    out.reserve(size);
     for ( size_t i = 0; i < size; ++i )
     {
         const unsigned char c = data[i];
-        out += c >= 0x80 && c < 0xA0 ? upperControls[c - 0x80] : char16_t(c);
+        out[i] = c >= 0x80 && c < 0xA0 ? upperControls[c - 0x80] : char16_t(c);
     }
 }
 
 // Text that is not UTF-16 is taken as UTF-8 when it is valid UTF-8, as the
-// ANSI code page otherwise.
-void DecodeNarrowText(const unsigned char* data, size_t size, Text& out)
+// ANSI code page otherwise. Never more units than bytes.
+size_t DecodeNarrowText(const unsigned char* data, size_t size, char16_t* out)
 {
-    if ( !DecodeUtf8(data, size, out) )
-        DecodeWindows1252(data, size, out);
-}
+    size_t ascii = 0;
+    while ( ascii < size && data[ascii] < 0x80 )
+        ++ascii;
+    std::copy(data, data + ascii, out);
+    if ( ascii == size )
+        return size;
 
-// False when a UTF-16 file ends in half a code unit; what came before it
-// is decoded all the same.
-bool DecodeFile(const unsigned char* data, size_t size, Text& out)
-{
-    if ( size >= 2 && data[0] == 0xFF && data[1] == 0xFE )
+    const char* rest = reinterpret_cast<const char*>(data + ascii);
+    const size_t restSize = size - ascii;
+    wxMBConvStrictUTF8 utf8;
+    const size_t wide = utf8.ToWChar(nullptr, 0, rest, restSize);
+    if ( wide != wxCONV_FAILED )
     {
-        out.resize(size / 2 - 1);
-        for ( size_t i = 0; i < out.size(); ++i )
-            out[i] = char16_t(data[2 * i + 2] | data[2 * i + 3] << 8);
-        return size % 2 == 0;
+        std::vector<wchar_t> chars(wide + 1);
+        utf8.ToWChar(chars.data(), wide, rest, restSize);
+        wxMBConvUTF16 utf16;
+        const size_t bytes = utf16.FromWChar(nullptr, 0, chars.data(), wide);
+        if ( bytes != wxCONV_FAILED )
+        {
+            utf16.FromWChar(reinterpret_cast<char*>(out + ascii), bytes, chars.data(), wide);
+            return ascii + bytes / 2;
+        }
     }
-    if ( size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF )
-    {
-        data += 3;
-        size -= 3;
-    }
-    DecodeNarrowText(data, size, out);
-    return true;
-}
-
-void AppendUtf16Le(std::vector<unsigned char>& out, const char16_t* text, size_t length)
-{
-    const size_t start = out.size();
-    out.resize(start + 2 * length);
-    unsigned char* p = out.data() + start;
-    for ( size_t i = 0; i < length; ++i )
-    {
-        *p++ = static_cast<unsigned char>(text[i] & 0xFF);
-        *p++ = static_cast<unsigned char>(text[i] >> 8);
-    }
-}
-
-std::vector<unsigned char> MakeStringData(const Text& text)
-{
-    std::vector<unsigned char> data;
-    data.reserve(text.size() * 2 + 2);
-    AppendUtf16Le(data, text.data(), text.size() + 1);
-    return data;
+    DecodeWindows1252(data, size, out);
+    return size;
 }
 
 bool IsBlank(char16_t c)
@@ -182,19 +85,31 @@ bool IsBlank(char16_t c)
     return c == ' ' || c == '\t';
 }
 
-bool StartsWith(const char16_t* p, const char16_t* end, const char* prefix)
+template <typename Unit>
+bool StartsWith(const Unit* p, const Unit* end, const char* prefix)
 {
     for ( ; *prefix; ++prefix, ++p )
     {
-        if ( p == end || *p != char16_t(*prefix) )
+        if ( p == end || *p != Unit(*prefix) )
             return false;
     }
     return true;
 }
 
-// ----------------------------------------------------------------------------
-// Parsing
-// ----------------------------------------------------------------------------
+// The first `c` at or after p, or end; bytes are searched with memchr.
+template <typename Pointer>
+Pointer FindUnit(Pointer p, Pointer end, char c)
+{
+    if constexpr ( sizeof(*p) == 1 )
+    {
+        const Pointer found = static_cast<Pointer>(std::memchr(p, c, end - p));
+        return found ? found : end;
+    }
+    else
+    {
+        return std::find(p, end, char16_t(c));
+    }
+}
 
 enum FileFormat { Regedit4, Regedit5, WineRegistry };
 
@@ -202,7 +117,8 @@ enum FileFormat { Regedit4, Regedit5, WineRegistry };
 const int skippedRoot = -1;
 const int unknownRoot = -2;
 
-int FindExportRoot(const Text& name)
+template <typename Unit>
+int FindExportRoot(const Unit* name, size_t length)
 {
     static const struct
     {
@@ -226,28 +142,28 @@ int FindExportRoot(const Text& name)
     {
         const char* p = roots[i].name;
         size_t k = 0;
-        while ( k < name.size() && p[k] && UpperCaseUnit(name[k]) == char16_t(p[k]) )
+        while ( k < length && p[k] && UpperCaseUnit(name[k]) == char16_t(p[k]) )
             ++k;
-        if ( k == name.size() && !p[k] )
+        if ( k == length && !p[k] )
             return roots[i].root;
     }
     return unknownRoot;
 }
 
-} // anonymous namespace
-
-// Kept out of the anonymous namespace: RegistryNode lets it insert under
-// the keys it has already worked out.
-class RegistryFileParser
+// Over UTF-16 (char16_t), or over bytes (char) when the text is ASCII and
+// stays ASCII unescaped.
+template <typename Unit>
+class Parser
 {
 public:
-    RegistryFileParser(const Text& text, FileFormat format, RegistryTree& tree)
-        : m_text(text), m_format(format), m_tree(tree)
+    Parser(Unit* text, size_t size, FileFormat format, RegistryTree& tree)
+        : m_text(text), m_end(text + size), m_firstNul(FindUnit(text, m_end, '\0')),
+          m_format(format), m_tree(tree)
     {
     }
 
     // The header has been read by then: parsing starts on the next line.
-    bool Parse(size_t start, int lineNumber);
+    bool Parse(Unit* start, int lineNumber);
 
     int GetLineNumber() const { return m_lineNumber; }
     const wxString& GetError() const { return m_error; }
@@ -256,36 +172,39 @@ private:
     bool NextLine();
     bool Fail(const wxString& reason);
 
-    bool ParseKeyLine(const char16_t* p);
-    bool ParseValueLine(const char16_t* p);
-    bool ParseData(const char16_t* p, uint32_t& type, std::vector<unsigned char>& data);
-    bool ParseHexData(const char16_t* p, std::vector<unsigned char>& data);
-    bool ReadQuoted(const char16_t*& p, char16_t close, Text& out,
-                    const char* unterminated = wxTRANSLATE("unterminated string"));
-    bool ReadWineEscape(const char16_t*& p, char16_t& out);
-    bool ReadTypeNumber(const char16_t*& p, uint32_t& type);
-    bool CheckEndOfLine(const char16_t* p);
-    void ReadWineRoot(const char16_t* p);
+    // A run of the text, unescaped in place.
+    struct Run
+    {
+        const Unit* text;
+        size_t length;
+    };
 
-    const Text& m_text;
+    bool ParseKeyLine(Unit* p);
+    bool ParseValueLine(Unit* p);
+    bool ParseData(Unit* p, uint32_t& type, RegistryData& data);
+    bool ParseHexData(Unit* p, unsigned char* out, RegistryData& data);
+    bool ReadQuoted(Unit*& p, char16_t close, Run& out,
+                    const char* unterminated = wxTRANSLATE("unterminated string"));
+    bool ReadTypeNumber(Unit*& p, uint32_t& type);
+    bool CheckEndOfLine(const Unit* p);
+    void ReadWineRoot(const Unit* p);
+    RegistryData MakeTextData(Run text);
+
+    Unit* const m_text;
+    Unit* const m_end;
+    const Unit* const m_firstNul;
     const FileFormat m_format;
     RegistryTree& m_tree;
 
-    size_t m_next = 0;
+    Unit* m_next = nullptr;
     int m_lineNumber = 0;
-    const char16_t* m_line = nullptr;
-    const char16_t* m_lineEnd = nullptr;
+    Unit* m_line = nullptr;
+    Unit* m_lineEnd = nullptr;
 
-    // Scratch space kept from line to line.
-    Text m_path, m_name, m_data;
-    std::vector<std::pair<size_t, size_t>> m_names;   // offset and length in m_path
-
-    struct KeyChain
-    {
-        RegistryNode* root = nullptr;
-        std::vector<const RegistryNode::SubkeyMap::value_type*> keys;
-    };
-    KeyChain m_chains[3];
+    // Each root, and the keys the last key line below it walked through.
+    RegistryNode* m_roots[3] = {};
+    std::vector<RegistryNode*> m_chains[3];
+    std::vector<Run> m_names;
 
     bool m_inKey = false;
     RegistryNode* m_key = nullptr;   // null inside a key that is not kept
@@ -293,47 +212,42 @@ private:
     wxString m_error;
 };
 
-bool RegistryFileParser::Fail(const wxString& reason)
+template <typename Unit>
+bool Parser<Unit>::Fail(const wxString& reason)
 {
     m_error = reason;
     return false;
 }
 
 // False at the end of the text, and for a line we refuse, with the reason.
-bool RegistryFileParser::NextLine()
+template <typename Unit>
+bool Parser<Unit>::NextLine()
 {
-    if ( m_next >= m_text.size() )
+    if ( m_next >= m_end )
         return false;
     ++m_lineNumber;
-    const char16_t* const line = m_text.data() + m_next;
-    const char16_t* const end = m_text.data() + m_text.size();
-    const char16_t* p = line;
-    for ( ; p != end; ++p )
-    {
-        if ( *p > '\n' )
-            continue;
-        if ( *p == '\n' )
-            break;
-        if ( *p == 0 )
-            return Fail(_("NUL character"));
-    }
+    Unit* const line = m_next;
+    Unit* const p = FindUnit(line, m_end, '\n');
+    if ( m_firstNul < p )
+        return Fail(_("NUL character"));
     if ( size_t(p - line) > maxLineLength )
         return Fail(_("line too long"));
     m_line = line;
     m_lineEnd = p;
     if ( m_lineEnd > m_line && m_lineEnd[-1] == '\r' )
         --m_lineEnd;
-    m_next = (p - m_text.data()) + 1;
+    m_next = p + 1;
     return true;
 }
 
-bool RegistryFileParser::Parse(size_t start, int lineNumber)
+template <typename Unit>
+bool Parser<Unit>::Parse(Unit* start, int lineNumber)
 {
     m_next = start;
     m_lineNumber = lineNumber;
     while ( NextLine() )
     {
-        const char16_t* p = m_line;
+        Unit* p = m_line;
         while ( p != m_lineEnd && IsBlank(*p) )
             ++p;
         if ( p == m_lineEnd )
@@ -370,7 +284,8 @@ bool RegistryFileParser::Parse(size_t start, int lineNumber)
 
 // ";; All keys relative to \\User\\S-1-5-21-..." starts Wine's user.reg;
 // system.reg's keys are relative to \\Machine.
-void RegistryFileParser::ReadWineRoot(const char16_t* p)
+template <typename Unit>
+void Parser<Unit>::ReadWineRoot(const Unit* p)
 {
     if ( StartsWith(p, m_lineEnd, ";; All keys relative to \\\\User") )
         m_wineRoot = RegistryTree::CurrentUser;
@@ -378,7 +293,10 @@ void RegistryFileParser::ReadWineRoot(const char16_t* p)
         m_wineRoot = RegistryTree::LocalMachine;
 }
 
-bool RegistryFileParser::ReadWineEscape(const char16_t*& p, char16_t& out)
+// Wine's escapes: the letters C has, "\[", "\]", \x and up to four hex
+// digits, and up to three octal digits.
+template <typename Unit>
+bool ReadWineEscape(const Unit*& p, const Unit* end, char16_t& out)
 {
     static const struct
     {
@@ -392,10 +310,10 @@ bool RegistryFileParser::ReadWineEscape(const char16_t*& p, char16_t& out)
         { '[', '[' }, { ']', ']' },
     };
 
-    const char16_t c = *p;
+    const Unit c = *p;
     for ( size_t i = 0; i < WXSIZEOF(simple); ++i )
     {
-        if ( c == char16_t(simple[i].escape) )
+        if ( c == Unit(simple[i].escape) )
         {
             out = simple[i].value;
             ++p;
@@ -408,45 +326,63 @@ bool RegistryFileParser::ReadWineEscape(const char16_t*& p, char16_t& out)
     if ( c == 'x' )
     {
         ++p;
-        for ( ; digits < 4 && p != m_lineEnd && GetHexDigit(*p) >= 0; ++digits, ++p )
+        for ( ; digits < 4 && p != end && GetHexDigit(*p) >= 0; ++digits, ++p )
             value = value << 4 | unsigned(GetHexDigit(*p));
     }
     else
     {
-        for ( ; digits < 3 && p != m_lineEnd && *p >= '0' && *p <= '7'; ++digits, ++p )
+        for ( ; digits < 3 && p != end && *p >= '0' && *p <= '7'; ++digits, ++p )
             value = value << 3 | unsigned(*p - '0');
     }
     out = char16_t(value);
     return digits > 0;
 }
 
-// p is past the opening quote; on success it is past the closing one.
-bool RegistryFileParser::ReadQuoted(const char16_t*& p, char16_t close, Text& out,
-                        const char* unterminated)
+// p is past the opening quote; on success it is past the closing one, and
+// the text, unescaped where it was, is followed by a NUL.
+template <typename Unit>
+bool Parser<Unit>::ReadQuoted(Unit*& p, char16_t close, Run& out, const char* unterminated)
 {
-    out.clear();
-    while ( p != m_lineEnd )
+    Unit* const start = p;
+    Unit* const end = m_lineEnd;
+    Unit* q = p;
+    Unit* w = p;
+    while ( q != end )
     {
-        const char16_t* const run = p;
-        while ( p != m_lineEnd && *p != close && *p != '\\' )
-            ++p;
-        out.append(run, p);
-        if ( p == m_lineEnd )
+        // A run without escapes moves only once there was one before it.
+        Unit* const run = q;
+        while ( q != end && *q != Unit(close) && *q != '\\' )
+            ++q;
+        if ( w != run )
+            std::memmove(w, run, (q - run) * sizeof(Unit));
+        w += q - run;
+        if ( q == end )
             break;
-        if ( *p++ == close )
+        if ( *q++ == Unit(close) )
+        {
+            *w = 0;
+            out.text = start;
+            out.length = size_t(w - start);
+            p = q;
             return true;
-        if ( p == m_lineEnd )
+        }
+        if ( q == end )
             break;
         if ( m_format == WineRegistry )
         {
+            const Unit* escape = q;
             char16_t unit;
-            if ( !ReadWineEscape(p, unit) )
+            if ( !ReadWineEscape(escape, static_cast<const Unit*>(end), unit) )
                 return Fail(_("bad escape sequence"));
-            out += unit;
+            // Bytes are parsed only where every escape stays ASCII.
+            if ( sizeof(Unit) == 1 && unit >= 0x80 )
+                return Fail(_("bad escape sequence"));
+            q += escape - q;
+            *w++ = Unit(unit);
         }
-        else if ( *p == '\\' || *p == '"' )
+        else if ( *q == '\\' || *q == '"' )
         {
-            out += *p++;
+            *w++ = *q++;
         }
         else
         {
@@ -456,21 +392,43 @@ bool RegistryFileParser::ReadQuoted(const char16_t*& p, char16_t close, Text& ou
     return Fail(wxGetTranslation(unterminated));
 }
 
-bool RegistryFileParser::CheckEndOfLine(const char16_t* p)
+// Text data as Windows stores it: UTF-16LE with its NUL.
+template <typename Unit>
+RegistryData Parser<Unit>::MakeTextData(Run text)
+{
+    const size_t size = 2 * (text.length + 1);
+    if constexpr ( sizeof(Unit) == 2 )
+    {
+        return { reinterpret_cast<const unsigned char*>(text.text), size };
+    }
+    else
+    {
+        unsigned char* data = static_cast<unsigned char*>(m_tree.Allocate(size));
+        for ( size_t i = 0; i <= text.length; ++i )
+        {
+            data[2 * i] = static_cast<unsigned char>(text.text[i]);
+            data[2 * i + 1] = 0;
+        }
+        return { data, size };
+    }
+}
+
+template <typename Unit>
+bool Parser<Unit>::CheckEndOfLine(const Unit* p)
 {
     while ( p != m_lineEnd && IsBlank(*p) )
         ++p;
     return p == m_lineEnd || Fail(_("unexpected text after value"));
 }
 
-bool RegistryFileParser::ParseKeyLine(const char16_t* p)
+template <typename Unit>
+bool Parser<Unit>::ParseKeyLine(Unit* p)
 {
     const bool remove = m_format != WineRegistry && p != m_lineEnd && *p == '-';
     if ( remove )
         ++p;
 
-    Text& path = m_path;
-    path.clear();
+    Run path;
     if ( m_format == WineRegistry )
     {
         // Wine escapes key names and follows them with a time stamp.
@@ -480,40 +438,40 @@ bool RegistryFileParser::ParseKeyLine(const char16_t* p)
     else
     {
         // Export key names are not escaped and may hold a ']' of their own.
-        const char16_t* close = m_lineEnd;
+        Unit* close = m_lineEnd;
         while ( close != p && close[-1] != ']' )
             --close;
         if ( close == p )
             return Fail(_("expected ']'"));
-        path.assign(p, close - 1);
+        path.text = p;
+        path.length = size_t(close - 1 - p);
     }
 
-    std::vector<std::pair<size_t, size_t>>& names = m_names;
-    names.clear();
+    const Unit* const end = path.text + path.length;
+    const Unit* start = path.text;
     int root = m_wineRoot;
-    size_t start = 0;
     if ( m_format != WineRegistry )
     {
-        start = path.find(u'\\');
-        root = FindExportRoot(path.substr(0, start));
+        const Unit* separator = FindUnit(start, end, '\\');
+        root = FindExportRoot(start, separator - start);
         if ( root == unknownRoot )
             return Fail(_("unknown root key"));
-        start = start == Text::npos ? path.size() + 1 : start + 1;
+        start = separator == end ? end + 1 : separator + 1;
     }
+
+    m_names.clear();
     const size_t baseDepth = root == RegistryTree::ClassesRoot ? 2 : 0;
-    while ( start <= path.size() )
+    while ( start <= end )
     {
-        size_t end = path.find(u'\\', start);
-        if ( end == Text::npos )
-            end = path.size();
-        if ( end == start )
+        const Unit* stop = FindUnit(start, end, '\\');
+        if ( stop == start )
             return Fail(_("empty key name"));
-        if ( end - start > maxKeyNameLength )
+        if ( size_t(stop - start) > maxKeyNameLength )
             return Fail(_("key name too long"));
-        if ( baseDepth + names.size() >= maxKeyDepth )
+        if ( baseDepth + m_names.size() >= maxKeyDepth )
             return Fail(_("key nested too deep"));
-        names.push_back(std::make_pair(start, end - start));
-        start = end + 1;
+        m_names.push_back({ start, size_t(stop - start) });
+        start = stop + 1;
     }
 
     m_inKey = true;
@@ -521,60 +479,53 @@ bool RegistryFileParser::ParseKeyLine(const char16_t* p)
     if ( root == skippedRoot )
         return true;
 
+    if ( !m_roots[root] )
+        m_roots[root] = &m_tree.GetRootNode(static_cast<RegistryTree::Root>(root));
+    RegistryNode* node = m_roots[root];
     if ( remove )
     {
-        if ( names.empty() )
+        if ( m_names.empty() )
             return Fail(_("cannot remove a root key"));
-        RegistryNode* node = &m_tree.GetRootNode(static_cast<RegistryTree::Root>(root));
-        for ( size_t i = 0; node && i < names.size(); ++i )
-        {
-            const wxString name = MakeString(path.data() + names[i].first, names[i].second);
-            if ( i + 1 < names.size() )
-                node = node->FindSubkey(name);
-            else
-                node->RemoveSubkey(name);
-        }
+        for ( size_t i = 0; node && i + 1 < m_names.size(); ++i )
+            node = m_tree.FindSubkey(*node, m_names[i].text, m_names[i].length);
+        if ( node )
+            m_tree.RemoveSubkey(*node, m_names.back().text, m_names.back().length);
         // Any key on the chains may be gone.
-        for ( KeyChain& chain : m_chains )
-            chain = KeyChain();
+        for ( std::vector<RegistryNode*>& chain : m_chains )
+            chain.clear();
         return true;
     }
 
     // Key lines mostly follow one another down the same few paths: the
     // keys the last line walked through are taken again without looking
     // them up.
-    KeyChain& chain = m_chains[root];
-    if ( !chain.root )
-        chain.root = &m_tree.GetRootNode(static_cast<RegistryTree::Root>(root));
-    RegistryNode* node = chain.root;
-    for ( size_t i = 0; i < names.size(); ++i )
+    std::vector<RegistryNode*>& chain = m_chains[root];
+    for ( size_t i = 0; i < m_names.size(); ++i )
     {
-        const char16_t* name = path.data() + names[i].first;
-        const size_t length = names[i].second;
-        if ( i < chain.keys.size() && IsSameName(chain.keys[i]->first, name, length) )
+        const Run name = m_names[i];
+        if ( i < chain.size() && RegistryTree::IsNamed(*chain[i], name.text, name.length) )
         {
-            node = chain.keys[i]->second.get();
+            node = chain[i];
             continue;
         }
-        chain.keys.resize(i);
-        const auto& entry = node->AddSubkeyAt(MakeUpperCase(name, length), Text(name, length));
-        node = entry.second.get();
-        chain.keys.push_back(&entry);
+        chain.resize(i);
+        node = m_tree.AddSubkey(*node, name.text, name.length);
+        chain.push_back(node);
     }
-    chain.keys.resize(names.size());
+    chain.resize(m_names.size());
     m_key = node;
     return true;
 }
 
-bool RegistryFileParser::ParseValueLine(const char16_t* p)
+template <typename Unit>
+bool Parser<Unit>::ParseValueLine(Unit* p)
 {
-    Text& name = m_name;
-    name.clear();
+    Run name = { p, 0 };
     if ( *p++ == '"' )
     {
         if ( !ReadQuoted(p, '"', name) )
             return false;
-        if ( name.size() > maxValueNameLength )
+        if ( name.length > maxValueNameLength )
             return Fail(_("value name too long"));
     }
     while ( p != m_lineEnd && IsBlank(*p) )
@@ -592,21 +543,22 @@ bool RegistryFileParser::ParseValueLine(const char16_t* p)
         if ( !CheckEndOfLine(p + 1) )
             return false;
         if ( m_key )
-            m_key->RemoveValue(MakeString(name.data(), name.size()));
+            m_tree.RemoveValue(*m_key, name.text, name.length);
         return true;
     }
 
     uint32_t type;
-    std::vector<unsigned char> data;
+    RegistryData data;
     if ( !ParseData(p, type, data) )
         return false;
     if ( m_key )
-        m_key->SetValueAt(MakeUpperCase(name.data(), name.size()), name, type, std::move(data));
+        m_tree.SetValue(*m_key, name.text, name.length, type, data);
     return true;
 }
 
 // "hex(2)" and "str(7)": the number is in hex.
-bool RegistryFileParser::ReadTypeNumber(const char16_t*& p, uint32_t& type)
+template <typename Unit>
+bool Parser<Unit>::ReadTypeNumber(Unit*& p, uint32_t& type)
 {
     type = 0;
     int digits = 0;
@@ -621,16 +573,20 @@ bool RegistryFileParser::ReadTypeNumber(const char16_t*& p, uint32_t& type)
     return true;
 }
 
-bool RegistryFileParser::ParseData(const char16_t* p, uint32_t& type, std::vector<unsigned char>& data)
+// Binary data are written over their own text, from its first character
+// on: never more bytes than the text had.
+template <typename Unit>
+bool Parser<Unit>::ParseData(Unit* p, uint32_t& type, RegistryData& data)
 {
-    Text& text = m_data;
+    unsigned char* const out = reinterpret_cast<unsigned char*>(p);
+    Run text;
     if ( p != m_lineEnd && *p == '"' )
     {
         ++p;
         type = REG_SZ;
         if ( !ReadQuoted(p, '"', text) || !CheckEndOfLine(p) )
             return false;
-        data = MakeStringData(text);
+        data = MakeTextData(text);
         return true;
     }
     if ( m_format == WineRegistry && StartsWith(p, m_lineEnd, "str(") )
@@ -641,7 +597,7 @@ bool RegistryFileParser::ParseData(const char16_t* p, uint32_t& type, std::vecto
         ++p;
         if ( !ReadQuoted(p, '"', text) || !CheckEndOfLine(p) )
             return false;
-        data = MakeStringData(text);
+        data = MakeTextData(text);
         return true;
     }
     if ( StartsWith(p, m_lineEnd, "dword:") )
@@ -655,28 +611,33 @@ bool RegistryFileParser::ParseData(const char16_t* p, uint32_t& type, std::vecto
             return Fail(_("bad dword value"));
         type = REG_DWORD;
         for ( int i = 0; i < 4; ++i )
-            data.push_back(static_cast<unsigned char>(value >> (8 * i)));
+            out[i] = static_cast<unsigned char>(value >> (8 * i));
+        data = { out, 4 };
         return CheckEndOfLine(p);
     }
     if ( StartsWith(p, m_lineEnd, "hex:") )
     {
         type = REG_BINARY;
-        return ParseHexData(p + 4, data);
+        return ParseHexData(p + 4, out, data);
     }
     if ( StartsWith(p, m_lineEnd, "hex(") )
     {
         p += 4;
         if ( !ReadTypeNumber(p, type) )
             return Fail(_("unknown value type"));
-        if ( !ParseHexData(p, data) )
+        if ( !ParseHexData(p, out, data) )
             return false;
         // REGEDIT4 wrote text of these types in the ANSI code page; Windows
-        // converts it on import.
+        // converts it on import. Its two bytes of UTF-16 for each byte fit
+        // in the "hex(2):" and the three characters that wrote each byte.
         if ( m_format == Regedit4 && (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ) )
         {
-            DecodeNarrowText(data.data(), data.size(), text);
-            data.clear();
-            AppendUtf16Le(data, text.data(), text.size());
+            const std::vector<unsigned char> bytes(data.begin(), data.end());
+            Text units(bytes.size());
+            const size_t length = DecodeNarrowText(bytes.data(), bytes.size(), units.data());
+            if ( length > 0 )
+                std::memcpy(out, units.data(), 2 * length);
+            data = { out, 2 * length };
         }
         return true;
     }
@@ -685,18 +646,23 @@ bool RegistryFileParser::ParseData(const char16_t* p, uint32_t& type, std::vecto
 
 // Bytes in hex separated by commas; a line ending in a backslash goes on
 // with the next one.
-bool RegistryFileParser::ParseHexData(const char16_t* p, std::vector<unsigned char>& data)
+template <typename Unit>
+bool Parser<Unit>::ParseHexData(Unit* p, unsigned char* out, RegistryData& data)
 {
+    unsigned char* w = out;
     size_t length = m_lineEnd - p;
     for ( ;; )
     {
         while ( p != m_lineEnd && IsBlank(*p) )
             ++p;
         if ( p == m_lineEnd )
+        {
+            data = { out, size_t(w - out) };
             return true;
+        }
         if ( *p == '\\' )
         {
-            const char16_t* rest = p + 1;
+            const Unit* rest = p + 1;
             while ( rest != m_lineEnd && IsBlank(*rest) )
                 ++rest;
             if ( rest != m_lineEnd )
@@ -716,7 +682,7 @@ bool RegistryFileParser::ParseHexData(const char16_t* p, std::vector<unsigned ch
         ++p;
         if ( p != m_lineEnd && GetHexDigit(*p) >= 0 )
             value = value << 4 | GetHexDigit(*p++);
-        data.push_back(static_cast<unsigned char>(value));
+        *w++ = static_cast<unsigned char>(value);
 
         while ( p != m_lineEnd && IsBlank(*p) )
             ++p;
@@ -727,10 +693,8 @@ bool RegistryFileParser::ParseHexData(const char16_t* p, std::vector<unsigned ch
     }
 }
 
-namespace
-{
-
-bool FindHeader(const Text& text, FileFormat& format, size_t& next, int& lineNumber)
+template <typename Unit>
+bool FindHeader(Unit* text, Unit* end, FileFormat& format, Unit*& next, int& lineNumber)
 {
     static const struct
     {
@@ -743,20 +707,19 @@ bool FindHeader(const Text& text, FileFormat& format, size_t& next, int& lineNum
         { "WINE REGISTRY Version 2",              WineRegistry },
     };
 
-    size_t start = 0;
+    Unit* start = text;
     lineNumber = 0;
-    while ( start < text.size() )
+    while ( start < end )
     {
-        size_t end = text.find(u'\n', start);
-        if ( end == Text::npos )
-            end = text.size();
+        Unit* stop = FindUnit(start, end, '\n');
         ++lineNumber;
-        next = end + 1;
+        next = stop + 1;
 
-        size_t first = start, last = end;
-        while ( first < last && (IsBlank(text[first]) || text[first] == '\r') )
+        const Unit* first = start;
+        const Unit* last = stop;
+        while ( first < last && (IsBlank(*first) || *first == '\r') )
             ++first;
-        while ( last > first && (IsBlank(text[last - 1]) || text[last - 1] == '\r') )
+        while ( last > first && (IsBlank(last[-1]) || last[-1] == '\r') )
             --last;
         if ( first < last )
         {
@@ -764,7 +727,7 @@ bool FindHeader(const Text& text, FileFormat& format, size_t& next, int& lineNum
             {
                 const char* h = headers[i].header;
                 size_t k = 0;
-                while ( first + k < last && h[k] && text[first + k] == char16_t(h[k]) )
+                while ( first + k < last && h[k] && first[k] == Unit(h[k]) )
                     ++k;
                 if ( first + k == last && !h[k] )
                 {
@@ -789,47 +752,96 @@ void LogLineError(const wxString& file, int line, const wxString& reason)
     wxLogError(_("Can't read registry file '%s', line %d: %s"), file, line, reason);
 }
 
-// errno on failure; EFBIG past the size we read.
-int ReadWholeFile(const wxString& path, std::vector<unsigned char>& bytes)
+// The file's bytes, or a pipe's to its end, in a buffer of UTF-16 units
+// (one more, so that an odd byte fits); errno on failure, EFBIG past the
+// size we read.
+int ReadWholeFile(const wxString& path, Text& buffer, size_t& size)
 {
-    const int fd = open(path.fn_str(), O_RDONLY | O_CLOEXEC);
-    if ( fd < 0 )
-        return errno;
+    wxLogNull quiet;   // wxFile logs its own failures; the error is ours to say
+    wxFile file;
+    errno = 0;
+    if ( !file.Open(path) )
+        return errno ? errno : ENOENT;
 
-    int error = 0;
-    struct stat info;
-    if ( fstat(fd, &info) != 0 )
-        error = errno;
-    else if ( S_ISDIR(info.st_mode) )
-        error = EISDIR;
-    else if ( info.st_size > off_t(maxFileSize) )
-        error = EFBIG;
-    else
-        bytes.reserve(static_cast<size_t>(info.st_size));
-
-    unsigned char buffer[65536];
-    while ( error == 0 )
+    size_t capacity = size_t(1) << 16;
+    if ( file.GetKind() == wxFILE_KIND_DISK )
     {
-        const ssize_t got = read(fd, buffer, sizeof(buffer));
-        if ( got < 0 && errno == EINTR )
-            continue;
-        if ( got < 0 )
-            error = errno;
-        else if ( got == 0 )
-            break;
-        else if ( bytes.size() + size_t(got) > maxFileSize )
-            error = EFBIG;
-        else
-            bytes.insert(bytes.end(), buffer, buffer + got);
+        const wxFileOffset length = file.Length();
+        if ( length > wxFileOffset(maxFileSize) )
+            return EFBIG;
+        if ( length >= 0 )
+            capacity = size_t(length) + 1;
     }
-    close(fd);
-    return error;
+    size = 0;
+    for ( ;; )
+    {
+        buffer.resize(capacity / 2 + 1);
+        const ssize_t got = file.Read(reinterpret_cast<char*>(buffer.data()) + size, capacity - size);
+        if ( got == wxInvalidOffset )
+            return file.GetLastError() ? file.GetLastError() : EIO;
+        if ( got == 0 )
+            return 0;
+        size += size_t(got);
+        if ( size > maxFileSize )
+            return EFBIG;
+        if ( size == capacity )
+            capacity *= 2;
+    }
 }
 
-} // anonymous namespace
+// Whether text of bytes can be parsed as it is: ASCII, with no Wine escape
+// of a character beyond it (a backslash escapes the character after it).
+bool IsAsciiText(const char* text, size_t size)
+{
+    unsigned char any = 0;
+    for ( size_t i = 0; i < size; ++i )
+        any |= static_cast<unsigned char>(text[i]);
+    if ( any >= 0x80 )
+        return false;
+    for ( const char* p = text; (p = static_cast<const char*>(std::memchr(p, '\\', text + size - p))); )
+    {
+        const char* const end = text + size;
+        char16_t unit = 0;
+        const char* escape = ++p;
+        if ( escape != end && *escape != '\\' && ReadWineEscape(escape, end, unit) && unit >= 0x80 )
+            return false;
+        if ( p != end )
+            ++p;
+    }
+    return true;
+}
 
-bool ParseRegistryText(const void* data, size_t size, const wxString& nameForMessages,
-                       RegistryTree& out)
+template <typename Unit>
+bool ParseText(Unit* text, size_t length, bool complete, const wxString& nameForMessages,
+               RegistryTree& tree)
+{
+    FileFormat format;
+    Unit* start;
+    int headerLine;
+    if ( !FindHeader(text, text + length, format, start, headerLine) )
+    {
+        LogFileError(nameForMessages, _("not a registry file"));
+        return false;
+    }
+
+    if ( !complete )
+    {
+        const int lastLine = 1 + int(std::count(text, text + length, Unit('\n')));
+        LogLineError(nameForMessages, lastLine, _("incomplete UTF-16 character"));
+        return false;
+    }
+
+    Parser<Unit> parser(text, length, format, tree);
+    if ( !parser.Parse(start, headerLine) )
+    {
+        LogLineError(nameForMessages, parser.GetLineNumber(), parser.GetError());
+        return false;
+    }
+    return true;
+}
+
+// The bytes of the file are in `buffer`, which the tree keeps.
+bool ParseBuffer(Text& buffer, size_t size, const wxString& nameForMessages, RegistryTree& out)
 {
     out = RegistryTree();
     if ( size > maxFileSize )
@@ -838,44 +850,57 @@ bool ParseRegistryText(const void* data, size_t size, const wxString& nameForMes
         return false;
     }
 
-    Text text;
-    const bool complete = DecodeFile(static_cast<const unsigned char*>(data), size, text);
-    FileFormat format;
-    size_t start;
-    int headerLine;
-    if ( !FindHeader(text, format, start, headerLine) )
-    {
-        LogFileError(nameForMessages, _("not a registry file"));
-        return false;
-    }
-
-    if ( !complete )
-    {
-        const int lastLine = 1 + int(std::count(text.begin(), text.end(), u'\n'));
-        LogLineError(nameForMessages, lastLine, _("incomplete UTF-16 character"));
-        return false;
-    }
-
     RegistryTree tree;
-    RegistryFileParser parser(text, format, tree);
-    if ( !parser.Parse(start, headerLine) )
+    char* bytes = reinterpret_cast<char*>(buffer.data());
+    bool parsed;
+    if ( size >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE' )
     {
-        LogLineError(nameForMessages, parser.GetLineNumber(), parser.GetError());
-        return false;
+        parsed = ParseText(buffer.data() + 1, size / 2 - 1, size % 2 == 0, nameForMessages, tree);
     }
+    else
+    {
+        const size_t skip = size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+        if ( IsAsciiText(bytes + skip, size - skip) )
+        {
+            parsed = ParseText(bytes + skip, size - skip, true, nameForMessages, tree);
+        }
+        else
+        {
+            Text units(size - skip + 1);
+            const size_t length = DecodeNarrowText(reinterpret_cast<unsigned char*>(bytes + skip),
+                                                   size - skip, units.data());
+            buffer.swap(units);
+            parsed = ParseText(buffer.data(), length, true, nameForMessages, tree);
+        }
+    }
+    if ( !parsed )
+        return false;
+    tree.KeepText(std::move(buffer));
     out = std::move(tree);
     return true;
+}
+
+} // anonymous namespace
+
+bool ParseRegistryText(const void* data, size_t size, const wxString& nameForMessages,
+                       RegistryTree& out)
+{
+    Text buffer(size <= maxFileSize ? size / 2 + 1 : 0);
+    if ( size <= maxFileSize && size > 0 )
+        std::memcpy(buffer.data(), data, size);
+    return ParseBuffer(buffer, size, nameForMessages, out);
 }
 
 bool LoadRegistryFile(const wxString& path, RegistryTree& out)
 {
     out = RegistryTree();
-    std::vector<unsigned char> bytes;
-    const int error = ReadWholeFile(path, bytes);
+    Text buffer;
+    size_t size = 0;
+    const int error = ReadWholeFile(path, buffer, size);
     if ( error != 0 )
     {
         LogFileError(path, error == EFBIG ? _("file too large") : wxSysErrorMsgStr(error));
         return false;
     }
-    return ParseRegistryText(bytes.data(), bytes.size(), path, out);
+    return ParseBuffer(buffer, size, path, out);
 }

@@ -1,201 +1,529 @@
-// The registry tree: keys and values held in memory, read-only once read.
+// The registry tree: keys and values in one arena, found through one hash
+// table keyed by the parent and the upper-cased name.
 #include "platform/unix/regtree.h"
 
-#include "platform/unix/regname.h"
+#include <locale.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cwctype>
+#include <new>
+#include <type_traits>
+#include <unordered_map>
+
+char16_t UpperCaseBeyondAscii(char16_t c)
+{
+    if ( c >= 0xD800 && c <= 0xDFFF )
+        return c;
+    // The process's own locale may be "C", which upper-cases ASCII only;
+    // Windows upper-cases the whole of the basic plane.
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    if ( !unicode )
+        return c;
+    const wint_t upper = towupper_l(c, unicode);
+    return upper < 0x10000 ? char16_t(upper) : c;
+}
 
 namespace
 {
 
+struct RegistryName
+{
+    const char16_t* text;
+    uint32_t length;
+};
+
+template <typename Unit>
+bool IsSameName(RegistryName a, const Unit* b, size_t length)
+{
+    if ( a.length != length )
+        return false;
+    for ( size_t i = 0; i < length; ++i )
+    {
+        const char16_t c = static_cast<std::make_unsigned_t<Unit>>(b[i]);
+        if ( a.text[i] != c && UpperCaseUnit(a.text[i]) != UpperCaseUnit(c) )
+            return false;
+    }
+    return true;
+}
+
+// Windows' order: upper-cased code units compared as numbers.
+bool IsBefore(RegistryName a, RegistryName b)
+{
+    const size_t common = std::min(a.length, b.length);
+    for ( size_t i = 0; i < common; ++i )
+    {
+        const char16_t x = UpperCaseUnit(a.text[i]), y = UpperCaseUnit(b.text[i]);
+        if ( x != y )
+            return x < y;
+    }
+    return a.length < b.length;
+}
+
+// wxString holds UTF-32 here; registry names are UTF-16.
+void ToUtf16(const wxString& text, size_t start, size_t end, std::u16string& out)
+{
+    out.clear();
+    const wchar_t* units = text.wc_str();
+    for ( size_t i = start; i < end; ++i )
+    {
+        const uint32_t c = static_cast<uint32_t>(units[i]);
+        if ( c < 0x10000 )
+        {
+            out += char16_t(c);
+        }
+        else
+        {
+            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
+            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+}
+
+// A key of no tree.
 const RegistryNode& GetEmptyNode()
 {
-    static const RegistryNode empty;
+    static const RegistryNode empty{};
     return empty;
 }
 
 } // anonymous namespace
 
+bool IsSameName(const wxString& a, const wxString& b)
+{
+    if ( a.length() != b.length() )
+        return false;
+    const wchar_t* x = a.wc_str();
+    const wchar_t* y = b.wc_str();
+    for ( size_t i = 0; i < a.length(); ++i )
+    {
+        // Beyond the basic plane a character is a surrogate pair, which
+        // upper-casing leaves as it is.
+        if ( x[i] != y[i] && (x[i] > 0xFFFF || y[i] > 0xFFFF
+                              || UpperCaseUnit(char16_t(x[i])) != UpperCaseUnit(char16_t(y[i]))) )
+            return false;
+    }
+    return true;
+}
+
+wxString MakeString(const char16_t* text, size_t length)
+{
+    // Names and most data fit the buffer on the stack: the string is then
+    // the only allocation.
+    wchar_t small[256];
+    std::vector<wchar_t> large;
+    wchar_t* out = small;
+    if ( length > WXSIZEOF(small) )
+    {
+        large.resize(length);
+        out = large.data();
+    }
+
+    size_t n = 0;
+    for ( size_t i = 0; i < length; ++i )
+    {
+        const char16_t c = text[i];
+        if ( c >= 0xD800 && c < 0xDC00 && i + 1 < length
+             && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF )
+        {
+            out[n++] = wchar_t(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        }
+        else
+        {
+            out[n++] = wchar_t(c);
+        }
+    }
+    return wxString(out, n);
+}
+
+int GetHexDigit(char32_t c)
+{
+    if ( c >= '0' && c <= '9' )
+        return int(c - '0');
+    if ( c >= 'a' && c <= 'f' )
+        return int(c - 'a' + 10);
+    if ( c >= 'A' && c <= 'F' )
+        return int(c - 'A' + 10);
+    return -1;
+}
+
+wxString ReadTextData(RegistryData data)
+{
+    const size_t units = data.size / 2;
+    size_t length = 0;
+    while ( length < units && (data.bytes[2 * length] | data.bytes[2 * length + 1]) != 0 )
+        ++length;
+    // The data need not be aligned for char16_t.
+    char16_t small[256];
+    std::u16string large;
+    char16_t* text = small;
+    if ( length > WXSIZEOF(small) )
+    {
+        large.resize(length);
+        text = &large[0];
+    }
+    std::copy(data.bytes, data.bytes + 2 * length, reinterpret_cast<unsigned char*>(text));
+    return MakeString(text, length);
+}
+
 // ----------------------------------------------------------------------------
-// RegistryNode
+// The tree's memory
 // ----------------------------------------------------------------------------
 
-wxString RegistryValue::GetName() const
+namespace
 {
-    return MakeString(m_name.data(), m_name.size());
+
+template <typename Unit>
+uint32_t HashName(const void* owner, bool value, const Unit* name, size_t length)
+{
+    uint64_t h = 0xcbf29ce484222325ull ^ (reinterpret_cast<uintptr_t>(owner) * 0x9E3779B97F4A7C15ull);
+    h ^= value;
+    for ( size_t i = 0; i < length; ++i )
+        h = (h ^ UpperCaseUnit(static_cast<std::make_unsigned_t<Unit>>(name[i]))) * 0x100000001b3ull;
+    return uint32_t(h ^ (h >> 32));
 }
 
-RegistryNode::RegistryNode(const wxString& name)
-{
-    AppendUtf16(m_name, name);
-}
+} // anonymous namespace
 
-wxString RegistryNode::GetName() const
+// Held through a pointer, so that keys keep it when the tree is moved.
+struct RegistryStore
 {
-    return MakeString(m_name.data(), m_name.size());
-}
+    // The arena.
+    std::vector<std::unique_ptr<char[]>> blocks;
+    char* next = nullptr;
+    size_t left = 0;
 
-RegistryNode::~RegistryNode()
-{
-    // Taken apart one level at a time: a node's destructor calling its
-    // children's would nest as deep as the tree.
-    std::vector<std::unique_ptr<RegistryNode>> pending;
-    for ( auto& entry : m_subkeys )
-        pending.push_back(std::move(entry.second));
-    m_subkeys.clear();
-    while ( !pending.empty() )
+    // Open addressing; a slot holds a key, or a value with its low bit set,
+    // beside its hash, so that a probe reads one cache line.
+    struct Slot
     {
-        std::unique_ptr<RegistryNode> node = std::move(pending.back());
-        pending.pop_back();
-        for ( auto& entry : node->m_subkeys )
-            pending.push_back(std::move(entry.second));
-        node->m_subkeys.clear();
-    }
-}
+        uintptr_t item;
+        uint32_t hash;
+    };
+    std::vector<Slot> slots = std::vector<Slot>(64);
+    size_t used = 0;
 
-const RegistryNode* RegistryNode::GetSubkey(size_t index) const
-{
-    if ( m_orderStale )
+    RegistryText text;
+    // The subkeys of each key enumerated, in Windows' order.
+    std::unordered_map<const RegistryNode*, std::vector<const RegistryNode*>> orders;
+    const RegistryNode* lastOrdered = nullptr;
+    const std::vector<const RegistryNode*>* lastOrder = nullptr;
+    RegistryNode* machine = nullptr;
+    RegistryNode* user = nullptr;
+
+    void* Allocate(size_t size)
     {
-        m_order.clear();
-        m_order.reserve(m_subkeys.size());
-        for ( const auto& entry : m_subkeys )
-            m_order.push_back(&entry);
-        std::sort(m_order.begin(), m_order.end(),
-                  [](const SubkeyMap::value_type* a, const SubkeyMap::value_type* b)
-                  { return a->first < b->first; });
-        m_orderStale = false;
+        size = (size + 7) & ~size_t(7);
+        if ( size > left )
+        {
+            const size_t block = std::max(size, size_t(256) << 10);
+            blocks.emplace_back(new char[block]);
+            next = blocks.back().get();
+            left = block;
+        }
+        void* p = next;
+        next += size;
+        left -= size;
+        return p;
     }
-    return index < m_order.size() ? m_order[index]->second.get() : nullptr;
-}
 
-const RegistryNode* RegistryNode::FindSubkey(const wxString& name) const
-{
-    return FindSubkeyAt(MakeNameKey(name));
-}
-
-const RegistryNode* RegistryNode::FindPath(const wxString& path) const
-{
-    if ( path.empty() )
-        return this;
-
-    // Every lookup of a scan comes here: one conversion of the path, and
-    // one buffer for the keys of its names.
-    std::u16string units, key;
-    AppendUtf16(units, path);
-    const RegistryNode* node = this;
-    size_t start = 0;
-    for ( ;; )
+    // Takes the item out of the list that starts at `head`.
+    template <typename Item>
+    static void Unlink(Item*& head, Item* item, Item* Item::*next)
     {
-        size_t end = units.find(u'\\', start);
-        if ( end == std::u16string::npos )
-            end = units.size();
-        if ( end == start )
-            return nullptr;
-        key.assign(units, start, end - start);
-        for ( char16_t& c : key )
-            c = UpperCaseUnit(c);
-        node = node->FindSubkeyAt(key);
-        if ( !node || end == units.size() )
-            return node;
-        start = end + 1;
+        Item** link = &head;
+        while ( *link != item )
+            link = &((*link)->*next);
+        *link = item->*next;
     }
-}
 
-const RegistryNode* RegistryNode::FindSubkeyAt(const std::u16string& key) const
-{
-    const auto it = m_subkeys.find(key);
-    return it == m_subkeys.end() ? nullptr : it->second.get();
-}
+    template <typename Item>
+    static RegistryName NameOf(const Item* item) { return { item->m_nameText, item->m_nameLength }; }
 
-RegistryNode* RegistryNode::FindSubkey(const wxString& name)
-{
-    const auto it = m_subkeys.find(MakeNameKey(name));
-    return it == m_subkeys.end() ? nullptr : it->second.get();
-}
+    // A key of many subkeys or values has them in the hash table too; of a
+    // few, in its lists alone, where they are looked for.
+    static const uint32_t itemsInList = 8;
 
-RegistryNode& RegistryNode::AddSubkey(const wxString& name)
-{
-    std::u16string units;
-    AppendUtf16(units, name);
-    return *AddSubkeyAt(MakeNameKey(name), std::move(units)).second;
-}
-
-const RegistryNode::SubkeyMap::value_type& RegistryNode::AddSubkeyAt(std::u16string key, std::u16string name)
-{
-    const auto inserted = m_subkeys.try_emplace(std::move(key));
-    if ( inserted.second )
+    template <typename Unit>
+    RegistryNode* FindSubkey(const RegistryNode* parent, const Unit* name, size_t length) const
     {
-        inserted.first->second.reset(new RegistryNode);
-        inserted.first->second->m_name = std::move(name);
-        m_orderStale = true;
+        if ( parent->m_subkeyCount > itemsInList )
+            return Find<RegistryNode>(parent, name, length);
+        for ( RegistryNode* node = parent->m_firstChild; node; node = node->m_nextSibling )
+        {
+            if ( IsSameName(NameOf(node), name, length) )
+                return node;
+        }
+        return nullptr;
     }
-    return *inserted.first;
-}
 
-void RegistryNode::RemoveSubkey(const wxString& name)
-{
-    if ( m_subkeys.erase(MakeNameKey(name)) )
-        m_orderStale = true;
-}
+    template <typename Unit>
+    RegistryValue* FindValue(const RegistryNode* key, const Unit* name, size_t length) const
+    {
+        if ( key->m_valueCount > itemsInList )
+            return Find<RegistryValue>(key, name, length);
+        for ( RegistryValue* value = key->m_values; value; value = value->m_next )
+        {
+            if ( IsSameName(NameOf(value), name, length) )
+                return value;
+        }
+        return nullptr;
+    }
 
-const RegistryValue* RegistryNode::FindValue(const wxString& name) const
-{
-    const auto it = m_values.find(MakeNameKey(name));
-    return it == m_values.end() ? nullptr : &it->second;
-}
+    template <typename Item, typename Unit>
+    Item* Find(const void* owner, const Unit* name, size_t length) const
+    {
+        const bool value = std::is_same<Item, RegistryValue>::value;
+        const uint32_t hash = HashName(owner, value, name, length);
+        const size_t mask = slots.size() - 1;
+        for ( size_t i = hash & mask; slots[i].item; i = (i + 1) & mask )
+        {
+            if ( slots[i].hash != hash || (slots[i].item & 1) != value )
+                continue;
+            Item* item = reinterpret_cast<Item*>(slots[i].item & ~uintptr_t(1));
+            if ( !item->m_removed && Owner(item) == owner && IsSameName(NameOf(item), name, length) )
+                return item;
+        }
+        return nullptr;
+    }
 
-void RegistryNode::SetValue(const wxString& name, uint32_t type, std::vector<unsigned char> data)
-{
-    std::u16string units;
-    AppendUtf16(units, name);
-    SetValueAt(MakeNameKey(name), units, type, std::move(data));
-}
+    static const void* Owner(const RegistryNode* node) { return node->m_parent; }
+    static const void* Owner(const RegistryValue* value) { return value->m_key; }
 
-void RegistryNode::SetValueAt(std::u16string key, const std::u16string& name, uint32_t type,
-                              std::vector<unsigned char> data)
-{
-    const auto inserted = m_values.try_emplace(std::move(key));
-    RegistryValue& value = inserted.first->second;
-    if ( inserted.second )
-        value.m_name = name;
-    value.m_type = type;
-    value.m_data = std::move(data);
-}
+    void Insert(uintptr_t item, uint32_t hash)
+    {
+        if ( 3 * (used + 1) > 2 * slots.size() )
+        {
+            std::vector<Slot> old(2 * slots.size());
+            old.swap(slots);
+            used = 0;
+            for ( const Slot& slot : old )
+            {
+                if ( slot.item )
+                    Insert(slot.item, slot.hash);
+            }
+        }
+        const size_t mask = slots.size() - 1;
+        size_t i = hash & mask;
+        while ( slots[i].item )
+            i = (i + 1) & mask;
+        slots[i] = { item, hash };
+        ++used;
+    }
 
-void RegistryNode::RemoveValue(const wxString& name)
-{
-    m_values.erase(MakeNameKey(name));
-}
+    RegistryNode* NewNode(RegistryNode* parent, RegistryName name)
+    {
+        RegistryNode* node = new (Allocate(sizeof(RegistryNode))) RegistryNode;
+        node->m_isRoot = !parent;
+        if ( parent )
+            node->m_parent = parent;
+        else
+            node->m_rootStore = this;
+        node->m_nameText = name.text;
+        node->m_nameLength = name.length;
+        return node;
+    }
+
+    // A name in UTF-16 is the tree's own already; any other is copied.
+    RegistryName Keep(const char16_t* name, size_t length) { return { name, uint32_t(length) }; }
+    RegistryName Keep(const char* name, size_t length)
+    {
+        char16_t* copy = static_cast<char16_t*>(Allocate(2 * length));
+        for ( size_t i = 0; i < length; ++i )
+            copy[i] = static_cast<unsigned char>(name[i]);
+        return { copy, uint32_t(length) };
+    }
+
+    template <typename Unit> RegistryNode* AddSubkey(RegistryNode& parent, const Unit* name, size_t length);
+    template <typename Unit> void RemoveSubkey(RegistryNode& parent, const Unit* name, size_t length);
+    template <typename Unit>
+    void SetValue(RegistryNode& key, const Unit* name, size_t length, uint32_t type, RegistryData data);
+    template <typename Unit> void RemoveValue(RegistryNode& key, const Unit* name, size_t length);
+
+    RegistryName CopyName(const wxString& name)
+    {
+        std::u16string units;
+        ToUtf16(name, 0, name.length(), units);
+        char16_t* copy = static_cast<char16_t*>(Allocate(2 * units.size() + 2));
+        std::copy(units.begin(), units.end(), copy);
+        return { copy, uint32_t(units.size()) };
+    }
+};
 
 // ----------------------------------------------------------------------------
 // RegistryTree
 // ----------------------------------------------------------------------------
 
 RegistryTree::RegistryTree()
-    : m_machine("HKEY_LOCAL_MACHINE"), m_user("HKEY_CURRENT_USER")
+    : m_store(new RegistryStore)
 {
+    m_store->machine = m_store->NewNode(nullptr, { u"HKEY_LOCAL_MACHINE", 18 });
+    m_store->user = m_store->NewNode(nullptr, { u"HKEY_CURRENT_USER", 17 });
 }
+
+RegistryTree::~RegistryTree() = default;
+RegistryTree::RegistryTree(RegistryTree&& other) noexcept = default;
+RegistryTree& RegistryTree::operator=(RegistryTree&& other) noexcept = default;
+
+void* RegistryTree::Allocate(size_t size)
+{
+    return m_store->Allocate(size);
+}
+
+void RegistryTree::KeepText(RegistryText text)
+{
+    m_store->text = std::move(text);
+}
+
+template <typename Unit>
+RegistryNode* RegistryStore::AddSubkey(RegistryNode& parent, const Unit* name, size_t length)
+{
+    if ( RegistryNode* found = FindSubkey(&parent, name, length) )
+        return found;
+    RegistryNode* node = NewNode(&parent, Keep(name, length));
+    node->m_nextSibling = parent.m_firstChild;
+    parent.m_firstChild = node;
+    ++parent.m_subkeyCount;
+    parent.m_orderStale = true;
+    // A key that has come to many indexes them all (again, after removals
+    // took it down to a few: a key twice in the table is found all the same).
+    if ( parent.m_subkeyCount > itemsInList + 1 )
+    {
+        Insert(reinterpret_cast<uintptr_t>(node), HashName(&parent, false, name, length));
+    }
+    else if ( parent.m_subkeyCount == itemsInList + 1 )
+    {
+        for ( RegistryNode* n = parent.m_firstChild; n; n = n->m_nextSibling )
+            Insert(reinterpret_cast<uintptr_t>(n), HashName(&parent, false, n->m_nameText, n->m_nameLength));
+    }
+    return node;
+}
+
+template <typename Unit>
+void RegistryStore::RemoveSubkey(RegistryNode& parent, const Unit* name, size_t length)
+{
+    RegistryNode* node = FindSubkey(&parent, name, length);
+    if ( !node )
+        return;
+    // What lies below stays in the table, under a parent nothing finds.
+    node->m_removed = true;
+    Unlink(parent.m_firstChild, node, &RegistryNode::m_nextSibling);
+    --parent.m_subkeyCount;
+    parent.m_orderStale = true;
+}
+
+template <typename Unit>
+void RegistryStore::SetValue(RegistryNode& key, const Unit* name, size_t length, uint32_t type,
+                             RegistryData data)
+{
+    RegistryValue* value = FindValue(&key, name, length);
+    if ( !value )
+    {
+        value = new (Allocate(sizeof(RegistryValue))) RegistryValue;
+        const RegistryName kept = Keep(name, length);
+        value->m_nameText = kept.text;
+        value->m_nameLength = kept.length;
+        value->m_key = &key;
+        value->m_next = key.m_values;
+        key.m_values = value;
+        ++key.m_valueCount;
+        if ( key.m_valueCount > itemsInList + 1 )
+        {
+            Insert(reinterpret_cast<uintptr_t>(value) | 1, HashName(&key, true, name, length));
+        }
+        else if ( key.m_valueCount == itemsInList + 1 )
+        {
+            for ( RegistryValue* v = key.m_values; v; v = v->m_next )
+                Insert(reinterpret_cast<uintptr_t>(v) | 1, HashName(&key, true, v->m_nameText, v->m_nameLength));
+        }
+    }
+    value->m_type = type;
+    value->m_bytes = data.bytes;
+    value->m_size = uint32_t(data.size);
+}
+
+template <typename Unit>
+void RegistryStore::RemoveValue(RegistryNode& key, const Unit* name, size_t length)
+{
+    RegistryValue* value = FindValue(&key, name, length);
+    if ( !value )
+        return;
+    value->m_removed = true;
+    Unlink(key.m_values, value, &RegistryValue::m_next);
+    --key.m_valueCount;
+}
+
+template <typename Unit>
+RegistryNode* RegistryTree::AddSubkey(RegistryNode& parent, const Unit* name, size_t length)
+{
+    return m_store->AddSubkey(parent, name, length);
+}
+
+template <typename Unit>
+RegistryNode* RegistryTree::FindSubkey(RegistryNode& parent, const Unit* name, size_t length)
+{
+    return m_store->FindSubkey(&parent, name, length);
+}
+
+template <typename Unit>
+bool RegistryTree::IsNamed(const RegistryNode& key, const Unit* name, size_t length)
+{
+    return IsSameName(RegistryStore::NameOf(&key), name, length);
+}
+
+template <typename Unit>
+void RegistryTree::RemoveSubkey(RegistryNode& parent, const Unit* name, size_t length)
+{
+    m_store->RemoveSubkey(parent, name, length);
+}
+
+template <typename Unit>
+void RegistryTree::SetValue(RegistryNode& key, const Unit* name, size_t length, uint32_t type,
+                            RegistryData data)
+{
+    m_store->SetValue(key, name, length, type, data);
+}
+
+template <typename Unit>
+void RegistryTree::RemoveValue(RegistryNode& key, const Unit* name, size_t length)
+{
+    m_store->RemoveValue(key, name, length);
+}
+
+// The file reader's two kinds of text: UTF-16, and bytes of ASCII.
+#define ASIOPROBE_TREE_UNIT(Unit) \
+    template RegistryNode* RegistryTree::AddSubkey(RegistryNode&, const Unit*, size_t); \
+    template RegistryNode* RegistryTree::FindSubkey(RegistryNode&, const Unit*, size_t); \
+    template bool RegistryTree::IsNamed(const RegistryNode&, const Unit*, size_t); \
+    template void RegistryTree::RemoveSubkey(RegistryNode&, const Unit*, size_t); \
+    template void RegistryTree::SetValue(RegistryNode&, const Unit*, size_t, uint32_t, RegistryData); \
+    template void RegistryTree::RemoveValue(RegistryNode&, const Unit*, size_t);
+ASIOPROBE_TREE_UNIT(char16_t)
+ASIOPROBE_TREE_UNIT(char)
+#undef ASIOPROBE_TREE_UNIT
 
 RegistryNode& RegistryTree::GetRootNode(Root root)
 {
     switch ( root )
     {
         case ClassesRoot:
-            return m_machine.AddSubkey("SOFTWARE").AddSubkey("Classes");
+            return *AddSubkey(*AddSubkey(*m_store->machine, u"SOFTWARE", 8), u"Classes", 7);
         case CurrentUser:
-            return m_user;
+            return *m_store->user;
         case LocalMachine:
             break;
     }
-    return m_machine;
+    return *m_store->machine;
 }
 
 const RegistryNode* RegistryTree::FindKey(Root root, const wxString& path) const
 {
-    const RegistryNode* node = root == CurrentUser ? &m_user : &m_machine;
+    const RegistryNode* node = root == CurrentUser ? m_store->user : m_store->machine;
     if ( root == ClassesRoot )
     {
-        node = node->FindSubkeyAt(u"SOFTWARE");
-        node = node ? node->FindSubkeyAt(u"CLASSES") : nullptr;
+        node = m_store->FindSubkey(node, u"SOFTWARE", 8);
+        node = node ? m_store->FindSubkey(node, u"CLASSES", 7) : nullptr;
         // The root itself always opens, as on Windows.
         if ( !node )
             return path.empty() ? &GetEmptyNode() : nullptr;
@@ -205,6 +533,104 @@ const RegistryNode* RegistryTree::FindKey(Root root, const wxString& path) const
 
 bool RegistryTree::IsEmpty() const
 {
-    return m_machine.GetSubkeyCount() == 0 && m_machine.GetValueCount() == 0
-        && m_user.GetSubkeyCount() == 0 && m_user.GetValueCount() == 0;
+    return m_store->machine->m_subkeyCount == 0 && m_store->machine->m_valueCount == 0
+        && m_store->user->m_subkeyCount == 0 && m_store->user->m_valueCount == 0;
+}
+
+// ----------------------------------------------------------------------------
+// RegistryNode
+// ----------------------------------------------------------------------------
+
+RegistryStore* RegistryNode::GetStore() const
+{
+    const RegistryNode* node = this;
+    while ( !node->m_isRoot && node->m_parent )
+        node = node->m_parent;
+    return node->m_isRoot ? node->m_rootStore : nullptr;
+}
+
+const RegistryNode* RegistryNode::GetSubkey(size_t index) const
+{
+    if ( index >= m_subkeyCount )
+        return nullptr;
+    RegistryStore* const store = GetStore();
+    if ( m_orderStale )
+    {
+        std::vector<const RegistryNode*>& order = store->orders[this];
+        order.clear();
+        for ( const RegistryNode* child = m_firstChild; child; child = child->m_nextSibling )
+            order.push_back(child);
+        std::sort(order.begin(), order.end(), [](const RegistryNode* a, const RegistryNode* b)
+                  { return IsBefore(RegistryStore::NameOf(a), RegistryStore::NameOf(b)); });
+        m_orderStale = false;
+    }
+    // Enumerations go index by index through one key.
+    if ( store->lastOrdered != this )
+    {
+        store->lastOrdered = this;
+        store->lastOrder = &store->orders[this];
+    }
+    return (*store->lastOrder)[index];
+}
+
+// Lookups convert their names into one buffer, kept from call to call.
+const RegistryNode* RegistryNode::FindSubkey(const wxString& name) const
+{
+    RegistryStore* const store = GetStore();
+    if ( !store )
+        return nullptr;
+    static std::u16string units;
+    ToUtf16(name, 0, name.length(), units);
+    return store->FindSubkey(this, units.data(), units.size());
+}
+
+const RegistryNode* RegistryNode::FindPath(const wxString& path, size_t start) const
+{
+    if ( start >= path.length() )
+        return this;
+    RegistryStore* const store = GetStore();
+    if ( !store )
+        return nullptr;
+
+    static std::u16string units;
+    const RegistryNode* node = this;
+    for ( ;; )
+    {
+        size_t end = path.find('\\', start);
+        if ( end == wxString::npos )
+            end = path.length();
+        if ( end == start )
+            return nullptr;
+        ToUtf16(path, start, end, units);
+        node = store->FindSubkey(node, units.data(), units.size());
+        if ( !node || end == path.length() )
+            return node;
+        start = end + 1;
+    }
+}
+
+const RegistryValue* RegistryNode::FindValue(const wxString& name) const
+{
+    RegistryStore* const store = GetStore();
+    if ( !store )
+        return nullptr;
+    static std::u16string units;
+    ToUtf16(name, 0, name.length(), units);
+    return store->FindValue(this, units.data(), units.size());
+}
+
+RegistryNode& RegistryNode::AddSubkey(const wxString& name)
+{
+    RegistryStore* const store = GetStore();
+    const RegistryName copy = store->CopyName(name);
+    return *store->AddSubkey(*this, copy.text, copy.length);
+}
+
+void RegistryNode::SetValue(const wxString& name, uint32_t type, const std::vector<unsigned char>& data)
+{
+    RegistryStore* const store = GetStore();
+    unsigned char* copy = static_cast<unsigned char*>(store->Allocate(data.size()));
+    std::copy(data.begin(), data.end(), copy);
+    const RegistryName nameCopy = store->CopyName(name);
+    store->SetValue(*this, nameCopy.text, nameCopy.length, type, { copy, data.size() });
 }

@@ -5,7 +5,7 @@
 // through its Unicode interface, so a name shows right whatever code page
 // the console has, and nothing has to change the console's code page
 // (SetConsoleOutputCP would outlive the process in the user's cmd.exe). The
-// report is written with wide printf only (wxPrintf); wx's own messages
+// report is written wide only; wx's own messages
 // (usage, command-line errors) and the log would be written narrow, which a
 // stream in that mode refuses (the CRT aborts), so both go through the wide
 // writer below instead. The JSON report is UTF-8 already: a file or pipe
@@ -70,6 +70,16 @@ protected:
 
 bool outputFailed = false;
 
+void NoteOutputFailure()
+{
+    if ( outputFailed )
+        return;
+    outputFailed = true;
+    // The C library's words: a failed write may have set no Win32 error.
+    const int error = errno;
+    wxLogError(wxGetTranslation("Fail to write to standard output (%s)."), wxString(_wcserror(error)));
+}
+
 } // anonymous namespace
 
 namespace platform
@@ -80,20 +90,10 @@ bool ConsoleOutputFailed()
     return outputFailed;
 }
 
-void NoteConsoleOutputFailure()
-{
-    if ( outputFailed )
-        return;
-    outputFailed = true;
-    // The C library's words: a failed write may have set no Win32 error.
-    const int error = errno;
-    wxLogError(wxGetTranslation("Fail to write to standard output (%s)."), wxString(_wcserror(error)));
-}
-
 void FlushConsoleOutput()
 {
     if ( !outputFailed && fflush(stdout) != 0 )
-        NoteConsoleOutputFailure();
+        NoteOutputFailure();
 }
 
 void PrepareConsoleOutput()
@@ -104,27 +104,32 @@ void PrepareConsoleOutput()
     delete wxLog::SetActiveTarget(new ErrorLog);
 }
 
-void WriteConsoleBytes(const char* data, size_t size)
+void WriteConsoleText(const wxString& text)
+{
+    if ( !outputFailed && fputws(text.wc_str(), stdout) < 0 )
+        NoteOutputFailure();
+}
+
+// On a console, the characters (which its Unicode interface shows right);
+// to a file or pipe, the bytes as they are, LF ends and all: the stream is
+// put in binary mode for them, since its UTF-8 text mode takes wide text
+// only and would write LF as CRLF, and back in that mode after them.
+void WriteConsoleBytes(const char* bytes, size_t size)
 {
     if ( outputFailed )
         return;
     if ( IsConsole(stdout) )
     {
-        if ( fputws(wxString::FromUTF8(data, size).wc_str(), stdout) < 0 )
-            NoteConsoleOutputFailure();
+        WriteConsoleText(wxString::FromUTF8(bytes, size));
         return;
     }
-    // The bytes as they are: no CRLF for LF, and a narrow write, which the
-    // stream's UTF-8 text mode would refuse.
-    static bool binary = false;
-    if ( !binary )
-    {
-        fflush(stdout);
-        _setmode(_fileno(stdout), _O_BINARY);
-        binary = true;
-    }
-    if ( fwrite(data, 1, size, stdout) != size )
-        NoteConsoleOutputFailure();
+    FlushConsoleOutput();
+    if ( outputFailed )
+        return;
+    _setmode(_fileno(stdout), _O_BINARY);
+    if ( fwrite(bytes, 1, size, stdout) != size || fflush(stdout) != 0 )
+        NoteOutputFailure();
+    _setmode(_fileno(stdout), _O_U8TEXT);
 }
 
 } // namespace platform

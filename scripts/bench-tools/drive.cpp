@@ -6,7 +6,6 @@
 //   bench-drive <library> <CLSID>
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include <wx/app.h>
@@ -18,22 +17,6 @@
 namespace
 {
 
-const IID classFactoryId = { 0x00000001, 0x0000, 0x0000, { 0xC0, 0, 0, 0, 0, 0, 0, 0x46 } };
-
-bool ParseClsid(const char* text, CLSID& id)
-{
-    unsigned d1, d2, d3, b[8];
-    if ( std::sscanf(text, "{%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x}", &d1, &d2, &d3,
-                     &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &b[6], &b[7]) != 11 )
-        return false;
-    id.Data1 = d1;
-    id.Data2 = static_cast<uint16_t>(d2);
-    id.Data3 = static_cast<uint16_t>(d3);
-    for ( int i = 0; i < 8; ++i )
-        id.Data4[i] = static_cast<uint8_t>(b[i]);
-    return true;
-}
-
 IASIO* CreateDriver(const char* library, const CLSID& clsid)
 {
     void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
@@ -42,7 +25,7 @@ IASIO* CreateDriver(const char* library, const CLSID& clsid)
     const DllGetClassObjectFunc getClassObject =
         reinterpret_cast<DllGetClassObjectFunc>(dlsym(handle, "DllGetClassObject"));
     void* object = nullptr;
-    if ( !getClassObject || FAILED(getClassObject(clsid, classFactoryId, &object)) || !object )
+    if ( !getClassObject || FAILED(getClassObject(clsid, IID_IClassFactory, &object)) || !object )
         return nullptr;
     IClassFactory* factory = static_cast<IClassFactory*>(object);
     void* instance = nullptr;
@@ -119,7 +102,7 @@ public:
     int OnRun() override
     {
         CLSID clsid;
-        if ( !ParseClsid(clsidText.utf8_str(), clsid) )
+        if ( FAILED(CLSIDFromString(clsidText.wc_str(), &clsid)) )
             return 2;
         IASIO* driver = CreateDriver(library.fn_str(), clsid);
         if ( !driver )

@@ -8,6 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-$root/build-fuzz}
 
-cmake -S "$root/tests/fuzz" -B "$out" -DCMAKE_CXX_COMPILER=clang++ >&2
-cmake --build "$out" -j"$(nproc)" >&2
-echo "$out/fuzz_regfile"
+cmake -S "$root" -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+    -DASIOPROBE_FUZZ=ON -DASIOPROBE_TESTS=OFF >&2
+cmake --build "$out" -j"$(nproc)" --target fuzz_regfile >&2
+echo "$out/tests/fuzz/fuzz_regfile"

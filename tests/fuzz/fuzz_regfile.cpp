@@ -10,8 +10,7 @@
 #include <wx/log.h>
 
 #include "catalogue/scan.h"
-#include "platform/unix/regfile.h"
-#include "platform/unix/systemregistry.h"
+#include "platform/unix/regtree.h"
 
 namespace
 {

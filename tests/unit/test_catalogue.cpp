@@ -12,7 +12,7 @@
 #include "driver/driverinfo.h"
 #include "logcapture.h"
 #include "snapshotdefaults.h"
-#include "platform/unix/systemregistry.h"
+#include "platform/unix/regtree.h"
 
 namespace
 {

@@ -14,8 +14,8 @@
 #include "scopedenv.h"
 #include "platform/paths.h"
 #include "platform/unix/paths.h"
-#include "platform/unix/regkey.h"
-#include "platform/unix/systemregistry.h"
+#include "platform/registry.h"
+#include "platform/unix/regtree.h"
 
 static void PrintTo(const wxString& text, std::ostream* out)
 {

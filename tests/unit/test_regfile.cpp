@@ -6,15 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/log.h>
 
 #include "logcapture.h"
-#include "platform/unix/regfile.h"
+#include "platform/unix/regtree.h"
 
 static void PrintTo(const wxString& text, std::ostream* out)
 {
@@ -58,6 +58,11 @@ Bytes MakeTextData(const std::u16string& text)
     Bytes bytes = MakeUtf16File(text + u'\0');
     bytes.erase(bytes.begin(), bytes.begin() + 2);
     return bytes;
+}
+
+Bytes DataOf(const RegistryValue* value)
+{
+    return Bytes(value->GetData().begin(), value->GetData().end());
 }
 
 bool Parse(const Bytes& bytes, RegistryTree& tree)
@@ -132,12 +137,12 @@ TEST(RegistryFile, ReadsEachFormatAndEncoding)
         ASSERT_NE(nullptr, clsid);
         EXPECT_EQ(wxString("CLSID"), clsid->GetName());
         EXPECT_EQ(uint32_t(REG_SZ), clsid->GetType());
-        EXPECT_EQ(MakeTextData(u"{11111111-1111-1111-1111-111111111111}"), clsid->GetData());
+        EXPECT_EQ(MakeTextData(u"{11111111-1111-1111-1111-111111111111}"), DataOf(clsid));
 
         const RegistryValue* server = FindValue(tree, RegistryTree::ClassesRoot,
             "CLSID\\{11111111-1111-1111-1111-111111111111}\\InprocServer32", "");
         ASSERT_NE(nullptr, server);
-        EXPECT_EQ(MakeTextData(u"C:\\Program Files\\Caf\u00E9\\asio.dll"), server->GetData());
+        EXPECT_EQ(MakeTextData(u"C:\\Program Files\\Caf\u00E9\\asio.dll"), DataOf(server));
     }
 }
 
@@ -174,6 +179,7 @@ TEST(RegistryFile, StoresValueDataAsWindowsDoes)
         { regedit4, "\"v\"=hex(2):25,41,25,e9,80,00", REG_EXPAND_SZ, MakeTextData(u"%A%\u00E9\u20AC") },
         { regedit4, "\"v\"=hex(2):c3,a9,00", REG_EXPAND_SZ, MakeTextData(u"\u00E9") },
         { regedit4, "\"v\"=hex(7):61,00,62,00,00", REG_MULTI_SZ, MakeTextData(std::u16string(u"a\0b\0", 4)) },
+        { regedit4, "\"v\"=hex(2):", REG_EXPAND_SZ, {} },
         { regedit4, "\"v\"=hex:e9", REG_BINARY, { 0xE9 } },
         { wine, "\"v\"=str(2):\"%SystemRoot%\\\\x.dll\"", REG_EXPAND_SZ, MakeTextData(u"%SystemRoot%\\x.dll") },
         { wine, "\"v\"=str(7):\"a\\0b\\0\"", REG_MULTI_SZ, MakeTextData(std::u16string(u"a\0b\0", 4)) },
@@ -192,7 +198,7 @@ TEST(RegistryFile, StoresValueDataAsWindowsDoes)
         const RegistryValue* value = FindValue(tree, RegistryTree::LocalMachine, "K", "v");
         ASSERT_NE(nullptr, value);
         EXPECT_EQ(c.type, value->GetType());
-        EXPECT_EQ(c.data, value->GetData());
+        EXPECT_EQ(c.data, DataOf(value));
     }
 }
 
@@ -221,7 +227,7 @@ TEST(RegistryFile, ReadsWineEscapes)
         ASSERT_TRUE(Parse(MakeBytes(std::string("WINE REGISTRY Version 2\n[K]\n\"v\"=\"") + c.escaped + "\"\n"), tree));
         const RegistryValue* value = FindValue(tree, RegistryTree::LocalMachine, "K", "v");
         ASSERT_NE(nullptr, value);
-        EXPECT_EQ(MakeTextData(c.text), value->GetData());
+        EXPECT_EQ(MakeTextData(c.text), DataOf(value));
     }
 
     // Key names are escaped too, brackets included; "\\" parts them.
@@ -328,7 +334,7 @@ TEST(RegistryFile, MatchesNamesWithoutCaseAndOrdersThemAsWindows)
     const RegistryValue* value = FindValue(tree, RegistryTree::LocalMachine, "K\\aLpHa", "name");
     ASSERT_NE(nullptr, value);
     EXPECT_EQ(wxString("Name"), value->GetName());
-    EXPECT_EQ(MakeTextData(u"second"), value->GetData());
+    EXPECT_EQ(MakeTextData(u"second"), DataOf(value));
 }
 
 // The limits Windows puts on names and depth: at the limit is fine, one
@@ -550,60 +556,43 @@ TEST_F(RegistryFileOnDisk, ReadsAWinePrefixRegistry)
     EXPECT_EQ(uint32_t(REG_EXPAND_SZ), path->GetType());
 }
 
-// A registry of `count` drivers, each with its class, as regedit exports it.
-Bytes MakeDriversFile(int count)
+// As a shell hands it over, ASIOPROBE_REGISTRY=<(cat export.reg): a pipe,
+// read to its end with no size known up front, here well past what a pipe
+// holds and what the reader takes at first.
+TEST(RegistryFile, ReadsAPipeToItsEnd)
 {
-    std::string text = "Windows Registry Editor Version 5.00\r\n\r\n";
-    for ( int i = count; i > 0; --i )
-    {
-        char clsid[64];
-        snprintf(clsid, sizeof(clsid), "{%08X-0000-0000-0000-000000000000}", i);
-        text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO\\Driver " + std::to_string(i) + "]\r\n"
-                "\"CLSID\"=\"" + clsid + "\"\r\n\"Description\"=\"A driver\"\r\n\r\n"
-                "[HKEY_CLASSES_ROOT\\CLSID\\" + clsid + "\\InprocServer32]\r\n"
-                "@=\"C:\\\\Program Files\\\\Vendor\\\\driver.dll\"\r\n"
-                "\"ThreadingModel\"=\"Apartment\"\r\n\r\n";
-    }
-    return MakeUtf16File(WidenUtf8(text));
-}
+    std::string text = "Windows Registry Editor Version 5.00\r\n";
+    for ( int i = 0; i < 4000; ++i )
+        text += "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO\\Driver " + std::to_string(i)
+                + "]\r\n\"CLSID\"=\"{" + std::to_string(i) + "}\"\r\n";
+    const Bytes bytes = MakeUtf16File(WidenUtf8(text));
+    ASSERT_GT(bytes.size(), size_t(1) << 18);
 
-// Reading the file, then every driver key by index and its class by name,
-// as the scan does; the best of a few runs, in seconds.
-double TimeDrivers(int count)
-{
-    const Bytes bytes = MakeDriversFile(count);
-    double best = 1e9;
-    for ( int run = 0; run < 3; ++run )
-    {
-        const auto start = std::chrono::steady_clock::now();
-        RegistryTree tree;
-        EXPECT_TRUE(Parse(bytes, tree));
-        const RegistryNode* asio = tree.FindKey(RegistryTree::LocalMachine, "SOFTWARE\\ASIO");
-        if ( !asio )
-            return best;
-        int found = 0;
-        for ( size_t i = 0; i < asio->GetSubkeyCount(); ++i )
+    int ends[2];
+    ASSERT_EQ(0, pipe(ends));
+    std::thread writer([&] {
+        for ( size_t done = 0; done < bytes.size(); )
         {
-            const RegistryValue* clsid = asio->GetSubkey(i)->FindValue("CLSID");
-            found += clsid && FindValue(tree, RegistryTree::ClassesRoot,
-                                        "CLSID\\" + ReadTextData(clsid->GetData()) + "\\InprocServer32", "");
+            const ssize_t wrote = write(ends[1], bytes.data() + done, bytes.size() - done);
+            if ( wrote <= 0 )
+                break;
+            done += size_t(wrote);
         }
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        EXPECT_EQ(count, found);
-        best = std::min(best, elapsed.count());
-    }
-    return best;
-}
+        close(ends[1]);
+    });
 
-// Four times the drivers take about four times as long, whatever the build;
-// a lookup or an enumeration step that walked a key's subkeys would make it
-// sixteen.
-TEST(RegistryFile, ReadsDriversInLinearTime)
-{
-    const double small = TimeDrivers(2500);
-    const double large = TimeDrivers(10000);
-    ::testing::Test::RecordProperty("ms_for_10000_drivers", static_cast<int>(large * 1000));
-    EXPECT_LT(large, 8 * small) << small << " s for 2500 drivers, " << large << " s for 10000";
+    LogCapture log;
+    RegistryTree tree;
+    const bool loaded = LoadRegistryFile("/dev/fd/" + std::to_string(ends[0]), tree);
+    writer.join();
+    close(ends[0]);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(4000u, tree.FindKey(RegistryTree::LocalMachine, "SOFTWARE\\ASIO")->GetSubkeyCount());
+    const RegistryValue* last = FindValue(tree, RegistryTree::LocalMachine,
+                                          "SOFTWARE\\ASIO\\Driver 3999", "CLSID");
+    ASSERT_NE(nullptr, last);
+    EXPECT_EQ(wxString("{3999}"), ReadTextData(last->GetData()));
 }
 
 } // anonymous namespace

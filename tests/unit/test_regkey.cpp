@@ -10,9 +10,8 @@
 
 #include "logcapture.h"
 #include "scopedenv.h"
-#include "platform/unix/regfile.h"
-#include "platform/unix/regkey.h"
-#include "platform/unix/systemregistry.h"
+#include "platform/registry.h"
+#include "platform/unix/regtree.h"
 
 static void PrintTo(const wxString& text, std::ostream* out)
 {
@@ -163,7 +162,7 @@ TEST_F(RegKeyTest, OpensForReadingOnly)
     EXPECT_FALSE(missing.IsOpened());
 
     RegKey values(RegKey::HKLM, "Software\\Values");
-    EXPECT_FALSE(values.Open());
+    EXPECT_FALSE(values.Open(RegKey::Write));
 
     const std::vector<std::string> expected =
     {

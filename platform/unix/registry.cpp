@@ -1,17 +1,104 @@
-#include "platform/unix/regkey.h"
+// The registry of the process and the RegKey stand-in over it.
+#include "platform/registry.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
-#include "platform/unix/regfile.h"
-#include "platform/unix/systemregistry.h"
-#include "platform/unix/winerror.h"
+#include "platform/unix/paths.h"
+#include "platform/unix/regtree.h"
 
 extern char** environ;
 
 namespace
 {
+
+// ----------------------------------------------------------------------------
+// The registry of the process
+// ----------------------------------------------------------------------------
+
+struct SystemRegistry
+{
+    std::shared_ptr<const RegistryTree> tree;
+    wxString winePrefix;
+    wxString file;   // the file named by ASIOPROBE_REGISTRY
+};
+
+// Never destroyed: the tree is memory the process gives back as it ends,
+// still reachable from here.
+SystemRegistry& GetState()
+{
+    static SystemRegistry* state = new SystemRegistry;
+    return *state;
+}
+
+void LoadSystemRegistry(SystemRegistry& state)
+{
+    // The file's errors are the user's to see, even when the call that
+    // happens to read it first runs with logging off.
+    const bool wasLogging = wxLog::EnableLogging(true);
+
+    std::shared_ptr<RegistryTree> tree = std::make_shared<RegistryTree>();
+    wxString path, prefix;
+    if ( wxGetEnv("ASIOPROBE_REGISTRY", &path) && !path.empty() )
+    {
+        state.file = path;
+        LoadRegistryFile(path, *tree);
+    }
+    else if ( wxGetEnv("WINEPREFIX", &prefix) && !prefix.empty() )
+    {
+        state.winePrefix = prefix;
+        LoadRegistryFile(prefix + "/system.reg", *tree);
+    }
+    else if ( wxGetEnv("HOME", &prefix) && !prefix.empty()
+              && platform::IsRegularFile(prefix + "/.wine/system.reg") )
+    {
+        // Only a prefix asked for by name is an error when it is missing.
+        state.winePrefix = prefix + "/.wine";
+        LoadRegistryFile(state.winePrefix + "/system.reg", *tree);
+    }
+    state.tree = tree;
+
+    wxLog::EnableLogging(wasLogging);
+}
+
+// ----------------------------------------------------------------------------
+// Windows' error codes and texts, so that a failure reads on Linux as it
+// would in a log line written on Windows
+// ----------------------------------------------------------------------------
+
+const long ERROR_SUCCESS = 0;
+const long ERROR_FILE_NOT_FOUND = 2;
+const long ERROR_ACCESS_DENIED = 5;
+const long ERROR_INVALID_HANDLE = 6;
+
+// What wxLogSysError appends to its message: " (error 2: The system cannot
+// find the file specified.)".
+void LogError(const wxString& message, long code)
+{
+    static const struct
+    {
+        long code;
+        const char* text;
+    } texts[] =
+    {
+        { ERROR_FILE_NOT_FOUND, "The system cannot find the file specified." },
+        { ERROR_ACCESS_DENIED,  "Access is denied." },
+        { ERROR_INVALID_HANDLE, "The handle is invalid." },
+    };
+
+    wxString text;
+    for ( size_t i = 0; i < WXSIZEOF(texts); ++i )
+    {
+        if ( texts[i].code == code )
+            text = texts[i].text;
+    }
+    wxLogError("%s%s", message, wxString::Format(_(" (error %ld: %s)"), code, text));
+}
+
+// ----------------------------------------------------------------------------
+// RegKey
+// ----------------------------------------------------------------------------
 
 void DropTrailingSeparator(wxString& path)
 {
@@ -27,12 +114,11 @@ bool FindEnvironmentVariable(const wxString& name, wxString& value)
     if ( wxGetEnv(name, &value) )
         return true;
 
-    const std::u16string key = MakeNameKey(name);
     for ( char** entry = environ; entry && *entry; ++entry )
     {
         const wxString text(*entry, wxConvLibc);
         const size_t equals = text.find('=');
-        if ( equals != wxString::npos && equals > 0 && MakeNameKey(text.substr(0, equals)) == key )
+        if ( equals != wxString::npos && equals > 0 && IsSameName(text.substr(0, equals), name) )
         {
             value = text.substr(equals + 1);
             return true;
@@ -106,16 +192,13 @@ RegKey::RegKey(const RegKey& parent, const wxString& subkey)
     {
         m_parentTree = parent.m_tree;
         m_parentNode = parent.m_node;
-        if ( !parent.m_path.empty() && m_path.length() > parent.m_path.length() )
-            m_pathBelowParent = m_path.substr(parent.m_path.length() + 1);
-        else if ( parent.m_path.empty() )
-            m_pathBelowParent = m_path;
+        if ( parent.m_path.empty() )
+            m_belowParent = 0;
+        else if ( m_path.length() > parent.m_path.length() )
+            m_belowParent = parent.m_path.length() + 1;
+        else
+            m_belowParent = m_path.length();
     }
-}
-
-RegKey::~RegKey()
-{
-    Close();
 }
 
 const RegistryNode* RegKey::FindNode(std::shared_ptr<const RegistryTree>& tree) const
@@ -125,15 +208,10 @@ const RegistryNode* RegKey::FindNode(std::shared_ptr<const RegistryTree>& tree) 
     {
         m_lookupTree = tree;
         m_lookupNode = m_parentNode && tree == m_parentTree
-            ? m_parentNode->FindPath(m_pathBelowParent)
+            ? m_parentNode->FindPath(m_path, m_belowParent)
             : tree->FindKey(GetTreeRoot(m_root), m_path);
     }
     return m_lookupNode;
-}
-
-void RegKey::LogError(const wxString& message, long code) const
-{
-    wxLogError("%s%s", message, platform::FormatSystemErrorSuffix(code));
 }
 
 bool RegKey::Exists() const
@@ -156,10 +234,10 @@ bool RegKey::OpenKey(AccessMode mode) const
 
     std::shared_ptr<const RegistryTree> tree;
     const RegistryNode* node = FindNode(tree);
-    const long error = !node ? platform::ERROR_FILE_NOT_FOUND
-                     : mode == Write ? platform::ERROR_ACCESS_DENIED
-                     : platform::ERROR_SUCCESS;
-    if ( error != platform::ERROR_SUCCESS )
+    const long error = !node ? ERROR_FILE_NOT_FOUND
+                     : mode == Write ? ERROR_ACCESS_DENIED
+                     : ERROR_SUCCESS;
+    if ( error != ERROR_SUCCESS )
     {
         LogError(wxString::Format(_("Can't open registry key '%s'"), GetName()), error);
         return false;
@@ -198,7 +276,7 @@ bool RegKey::QueryValue(const wxString& name, wxString& value, bool raw) const
         if ( !name.empty() )
             fullName << "\\" << name;
         LogError(wxString::Format(_("Can't read value of '%s'"), fullName),
-                 platform::ERROR_FILE_NOT_FOUND);
+                 ERROR_FILE_NOT_FOUND);
         return false;
     }
 
@@ -223,7 +301,7 @@ bool RegKey::GetNextKey(wxString& name, long& index) const
     if ( !IsOpened() )
     {
         LogError(wxString::Format(_("Can't enumerate subkeys of key '%s'"), GetName()),
-                 platform::ERROR_INVALID_HANDLE);
+                 ERROR_INVALID_HANDLE);
         return false;
     }
 
@@ -262,4 +340,49 @@ wxString RegKey::GetName(bool shortPrefix) const
     if ( !m_path.empty() )
         name << "\\" << m_path;
     return name;
+}
+
+// ----------------------------------------------------------------------------
+// The registry of the process
+// ----------------------------------------------------------------------------
+
+std::shared_ptr<const RegistryTree> GetSystemRegistry()
+{
+    SystemRegistry& state = GetState();
+    if ( !state.tree )
+        LoadSystemRegistry(state);
+    return state.tree;
+}
+
+wxString GetRegistryWinePrefix()
+{
+    SystemRegistry& state = GetState();
+    if ( !state.tree )
+        LoadSystemRegistry(state);
+    return state.winePrefix;
+}
+
+void UseRegistry(RegistryTree tree)
+{
+    SystemRegistry& state = GetState();
+    state.tree = std::make_shared<RegistryTree>(std::move(tree));
+    state.winePrefix.clear();
+    state.file.clear();
+}
+
+void ForgetRegistry()
+{
+    SystemRegistry& state = GetState();
+    state.tree.reset();
+    state.winePrefix.clear();
+    state.file.clear();
+}
+
+void platform::GetRegistrySource(wxString& kind, wxString& path)
+{
+    SystemRegistry& state = GetState();
+    if ( !state.tree )
+        LoadSystemRegistry(state);
+    path = !state.file.empty() ? state.file : state.winePrefix;
+    kind = !state.file.empty() ? "file" : !state.winePrefix.empty() ? "winePrefix" : "none";
 }
