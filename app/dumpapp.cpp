@@ -66,9 +66,9 @@ void DumpApp::OnInitCmdLine(wxCmdLineParser& parser)
     parser.AddOption(wxGetTranslation("l"), wxGetTranslation("level"),
                      wxGetTranslation("dumping level, possible values: 0,1 (default),2,3"),
                      wxCMD_LINE_VAL_NUMBER, wxCMD_LINE_PARAM_OPTIONAL);
+    isolation.AddOptions(parser);
     parser.AddLongSwitch(wxGetTranslation("json"),
                          wxGetTranslation("print the report as one JSON document (UTF-8)"));
-    isolation.AddOptions(parser);
 }
 
 bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
