@@ -1,13 +1,9 @@
 #include "app/detailreport.h"
 
-#include <wx/crt.h>
-#include <wx/hashmap.h>
 #include <wx/intl.h>
 
 #include "app/isolation.h"
 #include "platform/console.h"
-
-using platform::ReportPrintf;
 
 namespace
 {
@@ -42,31 +38,56 @@ static const SampleTypeRow kSampleTypeNames[] = {
     { 40, L"ASIOSTDSDInt8NER8" },
 };
 
-// The capability lines print in the order in which wx's hash map of the
+// The capability lines in print order, each with its bit of the capability
+// word. This order, and every text of the report (these names and the lines
+// of app/textreport.cpp, the spellings included), are what users' scripts
+// and stored reports rely on. It is the order in which wx's hash map of the
 // names, sized 100, has always walked them: 193 buckets, key k in bucket
 // k mod 193, so 256 (bucket 63) and 512 (bucket 126) move up among the
-// small flags. The order belongs to the output; these are kCapabilityNames
-// rows in that order.
-static const size_t kCapabilityLineOrder[10] = { 0, 1, 2, 3, 4, 5, 8, 6, 9, 7 };
+// small flags.
+struct CapabilityLine
+{
+    const wchar_t* name;
+    int32_t flag;
+};
+
+static const CapabilityLine kCapabilityLines[] = {
+    { L"CanInputMonitor", 0x001 },
+    { L"CanTimeInfo", 0x002 },
+    { L"CanTimeCode", 0x004 },
+    { L"CanTransport", 0x008 },
+    { L"CanInputGain", 0x010 },
+    { L"CanInputMeter", 0x020 },
+    { L"SupportPCMFormat", 0x100 },
+    { L"CanOutputGain", 0x040 },
+    { L"SupportDSDFormat", 0x200 },
+    { L"CanOutputMeter", 0x080 },
+};
 
 } // anonymous namespace
 
-wxString SampleTypeName(ASIOSampleType type)
+const wchar_t* FindSampleTypeName(ASIOSampleType type)
 {
     for ( size_t i = 0; i < WXSIZEOF(kSampleTypeNames); ++i )
     {
         if ( kSampleTypeNames[i].type == type )
             return kSampleTypeNames[i].name;
     }
-    return wxGetTranslation("???");
+    return nullptr;
 }
 
-DetailReport::DetailReport(long level, Isolation* isolated)
-    : dumpLevel(level), isolation(isolated)
+wxString SampleTypeName(ASIOSampleType type)
+{
+    const wchar_t* name = FindSampleTypeName(type);
+    return name ? wxString(name) : wxGetTranslation("???");
+}
+
+DetailReport::DetailReport(long level, ReportWriter& reportWriter, Isolation* isolated)
+    : dumpLevel(level), writer(reportWriter), isolation(isolated)
 {
 }
 
-void DetailReport::PrintDetails(DriverEntry& entry)
+void DetailReport::ReportDetails(DriverEntry& entry)
 {
     info.Reset();
     if ( dumpLevel < 2 )
@@ -79,9 +100,11 @@ void DetailReport::PrintDetails(DriverEntry& entry)
     if ( platform::ConsoleOutputFailed() )
         return;
     if ( isolation )
-        isolation->QuestionDriver(entry);
+        isolation->QuestionDriver(entry, writer);
     else if ( info.Collect(entry, GetConsoleWindow()) )
-        PrintBlock();
+        ReportBlock();
+    else
+        writer.Failed(info.GetFailure());
 }
 
 void DetailReport::ReleaseDriver(DriverEntry& entry)
@@ -96,70 +119,26 @@ void DetailReport::ReleaseDriver(DriverEntry& entry)
         entry.UnloadDriver();
 }
 
-void DetailReport::PrintBlock() const
+void DetailReport::ReportBlock()
 {
-    ReportPrintf(wxGetTranslation("Version: %d\n"), info.GetVersion());
-
-    int32_t inputs, outputs;
-    info.GetChannels(inputs, outputs);
-    ReportPrintf(wxGetTranslation("Input channels: %d\nOutput channels %d\n"), inputs, outputs);
-
-    int32_t minSize, maxSize, preferredSize, granularity;
-    info.GetBufferSizes(minSize, maxSize, preferredSize, granularity);
-    ReportPrintf(wxGetTranslation("Buffer sizes: min %d, max %d, preferred %d, granularity %d\n"),
-                 minSize, maxSize, preferredSize, granularity);
-
-    ReportPrintf(wxGetTranslation("Current sample rate: %.2fHz\n"), info.GetSampleRate());
-
-    wxString rates;
-    const wxArrayInt& supported = info.GetSupportedRates();
-    for ( size_t i = 0; i < supported.GetCount(); ++i )
-        rates += wxString::Format(wxGetTranslation("%dHz, "), supported[i]);
-    if ( !supported.IsEmpty() )
-        rates.RemoveLast(2);
-    ReportPrintf(wxGetTranslation("Supported rates: %s\n"), rates);
-
-    ReportPrintf(wxGetTranslation("ASIOOutputReady: %s\n"),
-                 info.IsOutputReady() ? wxGetTranslation("supported") : wxGetTranslation("not supported"));
-
-    int32_t inputLatency, outputLatency;
-    info.GetLatencies(inputLatency, outputLatency);
-    ReportPrintf(wxGetTranslation("Latencies: input %d, output %d\n"), inputLatency, outputLatency);
+    writer.Details(info);
 
     const int32_t capabilities = info.GetCapabilities();
-    for ( size_t i = 0; i < WXSIZEOF(kCapabilityLineOrder); ++i )
-    {
-        const CapabilityName& row = kCapabilityNames[kCapabilityLineOrder[i]];
-        ReportPrintf("%s: %s\n", row.name,
-                     (capabilities & row.flag) ? wxGetTranslation("Yes") : wxGetTranslation("No"));
-    }
+    for ( size_t i = 0; i < WXSIZEOF(kCapabilityLines); ++i )
+        writer.Capability(kCapabilityLines[i].name, (capabilities & kCapabilityLines[i].flag) != 0);
 
     if ( dumpLevel >= 3 )
     {
-        PrintChannels(true);
-        PrintChannels(false);
+        ReportChannels(true);
+        ReportChannels(false);
     }
 }
 
-void DetailReport::PrintChannels(bool input) const
+void DetailReport::ReportChannels(bool input)
 {
     int32_t inputs, outputs;
     info.GetChannels(inputs, outputs);
     const int32_t count = input ? inputs : outputs;
-    // Looked up once per direction, not per channel (see OnRun).
-    const wxString heading = input ? wxGetTranslation("Input channel %d %s\n")
-                                   : wxGetTranslation("Output channel %d %s\n");
-    const wxString active = wxGetTranslation("active");
-    const wxString inactive = wxGetTranslation("not active");
-    const wxString nameLine = wxGetTranslation("\tName: %s\n");
-    const wxString typeLine = wxGetTranslation("\tSample type: %d (%s)\n");
-    const wxString groupLine = wxGetTranslation("\tChannel group: %d\n");
     for ( int32_t i = 0; i < count; ++i )
-    {
-        const ChannelInfo& channel = info.GetChannel(i, input);
-        ReportPrintf(heading, i, channel.IsActive() ? active : inactive);
-        ReportPrintf(nameLine, channel.GetName());
-        ReportPrintf(typeLine, channel.GetType(), SampleTypeName(channel.GetType()));
-        ReportPrintf(groupLine, channel.GetGroup());
-    }
+        writer.Channel(i, input, info.GetChannel(i, input));
 }

@@ -1,11 +1,14 @@
 #include "app/dumpapp.h"
 
 #include <cstdint>
+#include <memory>
 
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/msgout.h>
 
+#include "app/jsonreport.h"
+#include "app/textreport.h"
 #include "platform/com.h"
 #include "platform/console.h"
 #include "platform/drivercall.h"
@@ -18,6 +21,7 @@ bool DumpApp::OnInit()
     platform::InstallDriverCallReports();
 
     dumpLevel = 1;
+    jsonOutput = false;
     if ( !wxAppConsole::OnInit() )
         return false;
 
@@ -36,7 +40,12 @@ int DumpApp::OnRun()
     if ( isolation.IsChild() )
         return isolation.RunChild();
 
-    const int status = Report();
+    std::unique_ptr<ReportWriter> writer;
+    if ( jsonOutput )
+        writer.reset(new JsonReport(dumpLevel));
+    else
+        writer.reset(new TextReport(dumpLevel));
+    const int status = Report(*writer);
     platform::FlushConsoleOutput();
     if ( platform::ConsoleOutputFailed() )
         return -1;
@@ -58,6 +67,8 @@ void DumpApp::OnInitCmdLine(wxCmdLineParser& parser)
                      wxGetTranslation("dumping level, possible values: 0,1 (default),2,3"),
                      wxCMD_LINE_VAL_NUMBER, wxCMD_LINE_PARAM_OPTIONAL);
     isolation.AddOptions(parser);
+    parser.AddLongSwitch(wxGetTranslation("json"),
+                         wxGetTranslation("print the report as one JSON document (UTF-8)"));
 }
 
 bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
@@ -67,6 +78,7 @@ bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
 
     if ( !parser.Found(wxGetTranslation("l"), &dumpLevel) )
         dumpLevel = 1;
+    jsonOutput = parser.Found(wxGetTranslation("json"));
 
     // The parser reads a long, which is 64 bits here but 32 on Windows, where
     // a larger number is a command-line error. Say so the same way here, so
@@ -86,5 +98,5 @@ bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
                      static_cast<int>(dumpLevel));
         dumpLevel = 1;
     }
-    return isolation.ReadOptions(parser, dumpLevel);
+    return isolation.ReadOptions(parser, dumpLevel, jsonOutput);
 }

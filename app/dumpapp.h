@@ -6,6 +6,7 @@
 #include <wx/cmdline.h>
 
 #include "app/isolation.h"
+#include "app/reportwriter.h"
 #include "catalogue/driverlist.h"
 
 class DumpApp : public wxAppConsole
@@ -21,11 +22,13 @@ public:
     virtual bool OnCmdLineParsed(wxCmdLineParser& parser) wxOVERRIDE;
 
 private:
-    // The report (app/listreport.cpp); OnRun adds the exit status.
-    int Report();
+    // The report (app/listreport.cpp), told to the writer that OnRun
+    // picks; OnRun adds the exit status.
+    int Report(ReportWriter& writer);
 
     DriverList drivers;
     long dumpLevel;
+    bool jsonOutput;    // --json: the report as one JSON document
     Isolation isolation;
 };
 

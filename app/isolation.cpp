@@ -7,6 +7,8 @@
 #include <wx/msgout.h>
 
 #include "app/detailreport.h"
+#include "app/jsonreport.h"
+#include "app/textreport.h"
 #include "catalogue/scan.h"
 #include "platform/console.h"
 #include "platform/drivercall.h"
@@ -27,7 +29,8 @@ long long Now()
 
 Isolation::Isolation(DriverList& list)
     : drivers(list), enabled(false), timeoutSeconds(kDefaultTimeoutSeconds), level(1),
-      verbose(false), anyFailed(false), deadline(0), childPosition(-1)
+      verbose(false), json(false), writer(nullptr), anyFailed(false), deadline(0),
+      childPosition(-1)
 {
 }
 
@@ -47,9 +50,10 @@ void Isolation::AddOptions(wxCmdLineParser& parser) const
                      wxCMD_LINE_HIDDEN);
 }
 
-bool Isolation::ReadOptions(wxCmdLineParser& parser, long dumpLevel)
+bool Isolation::ReadOptions(wxCmdLineParser& parser, long dumpLevel, bool jsonReport)
 {
     level = dumpLevel;
+    json = jsonReport;
     verbose = parser.Found("verbose");
 
     wxString question;
@@ -94,14 +98,17 @@ long long Isolation::MillisecondsLeft() const
     return left > 0 ? left : 0;
 }
 
-void Isolation::Fail(const wxString& what)
+void Isolation::Fail(const wxString& what, const DriverFailure& failure)
 {
     anyFailed = true;
     wxLogError("%s", what);
+    if ( writer )
+        writer->Failed(failure);
 }
 
-void Isolation::QuestionDriver(DriverEntry& entry)
+void Isolation::QuestionDriver(DriverEntry& entry, ReportWriter& reportWriter)
 {
+    writer = &reportWriter;
     lastCall.clear();
     child.reset(new platform::ChildProcess);
     wxString channel, error;
@@ -113,12 +120,17 @@ void Isolation::QuestionDriver(DriverEntry& entry)
         arguments.Add(wxString::Format("--question=%d,", drivers.IndexOf(&entry)) + channel);
         if ( verbose )
             arguments.Add("--verbose");
+        if ( json )
+            arguments.Add("--json");
     }
     if ( arguments.empty() || !child->Start(executable, arguments, error) )
     {
+        DriverFailure failure;
+        failure.step = DriverFailure::kStart;
+        failure.message = error;
         Fail(wxString::Format(
             wxGetTranslation("Driver \"%s\" could not be questioned: its process did not start (%s)."),
-            entry.GetName(), error));
+            entry.GetName(), error), failure);
         child.reset();
         return;
     }
@@ -148,6 +160,8 @@ bool Isolation::Expect(const DriverEntry& entry, const char* expected)
                     return true;
                 if ( line.compare(0, 3, "in ") == 0 )
                     lastCall = line.substr(3);
+                else if ( line.compare(0, 5, "fact ") == 0 && writer )
+                    writer->Fact(line.substr(5));
                 break;
             case platform::ChannelWait::Closed:
                 ReportEnd(entry, false);
@@ -162,8 +176,12 @@ bool Isolation::Expect(const DriverEntry& entry, const char* expected)
 void Isolation::Stop(const DriverEntry& entry)
 {
     child->Stop();
+    DriverFailure failure;
+    failure.step = DriverFailure::kTimeout;
+    failure.code = timeoutSeconds;
+    failure.call = wxString::FromUTF8(lastCall);
     Fail(wxString::Format(wxGetTranslation("Driver \"%s\" did not answer within %ld s; it was stopped."),
-                          entry.GetName(), timeoutSeconds));
+                          entry.GetName(), timeoutSeconds), failure);
     child.reset();
 }
 
@@ -179,14 +197,24 @@ void Isolation::ReportEnd(const DriverEntry& entry, bool complete)
     {
         const wxString call = lastCall.empty() ? wxString()
             : wxString::Format(wxGetTranslation(" in %s"), wxString::FromUTF8(lastCall));
+        DriverFailure failure;
+        failure.call = wxString::FromUTF8(lastCall);
         if ( end.crashed )
+        {
+            failure.step = DriverFailure::kCrash;
+            failure.message = end.cause;
             Fail(wxString::Format(wxGetTranslation("Driver \"%s\" crashed%s (%s)."),
-                                  entry.GetName(), call, end.cause));
+                                  entry.GetName(), call, end.cause), failure);
+        }
         else
+        {
+            failure.step = DriverFailure::kExit;
+            failure.code = end.status;
             Fail(wxString::Format(
                 wxGetTranslation("Driver \"%s\" ended the process%s before its report was complete"
                                  " (exit status %ld)."),
-                entry.GetName(), call, end.status));
+                entry.GetName(), call, end.status), failure);
+        }
     }
     child.reset();
 }
@@ -216,8 +244,17 @@ int Isolation::RunChild()
         return -1;
     }
 
-    DetailReport details(level);
-    details.PrintDetails(*entry);
+    // The text report's block the child prints itself; the JSON report's
+    // facts go to the parent, which puts them in its document.
+    std::unique_ptr<ReportWriter> reportWriter;
+    if ( json )
+        reportWriter.reset(new JsonReport(level, [&channel](const std::string& fact) {
+            channel.Send(("fact " + fact).c_str());
+        }));
+    else
+        reportWriter.reset(new TextReport(level));
+    DetailReport details(level, *reportWriter);
+    details.ReportDetails(*entry);
     platform::FlushConsoleOutput();
     if ( !platform::ConsoleOutputFailed() && channel.Send("printed") )
     {

@@ -8,6 +8,8 @@
 //   parent -> child   "release"      the separator is out: release the driver
 //   child -> parent   "released"     the driver is given back
 //   child -> parent   "in <call>"    the call that a crash or exit came from
+//   child -> parent   "fact <fact>"  with --json: one fact of the driver's
+//                                    (JsonReport), which the child does not print
 //
 // so the report, and the moment of each driver's Release, are what a run
 // without --isolate has.
@@ -20,6 +22,7 @@
 #include <wx/cmdline.h>
 #include <wx/string.h>
 
+#include "app/reportwriter.h"
 #include "catalogue/driverlist.h"
 
 namespace platform
@@ -35,7 +38,7 @@ public:
 
     void AddOptions(wxCmdLineParser& parser) const;
     // False after a command-line error, which it has reported.
-    bool ReadOptions(wxCmdLineParser& parser, long dumpLevel);
+    bool ReadOptions(wxCmdLineParser& parser, long dumpLevel, bool json);
 
     bool IsEnabled() const { return enabled; }
     bool IsChild() const { return childPosition >= 0; }
@@ -44,14 +47,16 @@ public:
 
     // The parent's side of DetailReport: before the entry's separator the
     // child questions it and prints its block; after it, it releases it.
-    void QuestionDriver(DriverEntry& entry);
+    // The writer also gets the facts the child sends and, as a failure,
+    // what became of a child that did not end by itself.
+    void QuestionDriver(DriverEntry& entry, ReportWriter& writer);
     void ReleaseDriver(DriverEntry& entry);
 
     // The child's whole run: the exit status.
     int RunChild();
 
 private:
-    void Fail(const wxString& what);
+    void Fail(const wxString& what, const DriverFailure& failure);
     // Waits for the child's line `expected` until the deadline; on anything
     // else it reports what became of the child and lets it go.
     bool Expect(const DriverEntry& entry, const char* expected);
@@ -67,6 +72,8 @@ private:
     long timeoutSeconds;
     long level;
     bool verbose;
+    bool json;
+    ReportWriter* writer;
     wxString executable;
     bool anyFailed;
     std::unique_ptr<platform::ChildProcess> child;

@@ -1,55 +1,44 @@
 // The report: the list of installed drivers, with the detail report's steps
-// at their places.
+// at their places, told to the one writer that OnRun picks.
 #include "app/dumpapp.h"
-
-#include <wx/crt.h>
-#include <wx/intl.h>
 
 #include "app/detailreport.h"
 #include "catalogue/scan.h"
 #include "platform/console.h"
 
-using platform::ReportPrintf;
-
-int DumpApp::Report()
+int DumpApp::Report(ReportWriter& writer)
 {
-    const wxString separator = wxString('=', 70) + "\n";
-
-    if ( !ScanDrivers(drivers) )
+    ScanFailures failures;
+    if ( !ScanDrivers(drivers, failures) )
     {
-        ReportPrintf(wxGetTranslation("Cannot find any ASIO driver.\n"));
+        writer.NoDriverKey(failures.step);
         return 0;
     }
 
-    if ( dumpLevel >= 1 )
-    {
-        ReportPrintf(wxGetTranslation("Found %d ASIO driver(s).\n"), static_cast<int>(drivers.GetCount()));
-        ReportPrintf("%s", separator);
-    }
-
-    // Looked up once: each lookup converts the text and hashes it, which
-    // for thousands of drivers cost more than printing them.
-    const wxString nameLine = wxGetTranslation("Name: %s\n");
-    const wxString clsidLine = wxGetTranslation("CLSID: %s\n");
-    const wxString pathLine = wxGetTranslation("Path: %s\n");
-
-    DetailReport details(dumpLevel, isolation.IsEnabled() ? &isolation : nullptr);
+    writer.BeginList(drivers.GetCount());
+    DetailReport details(dumpLevel, writer, isolation.IsEnabled() ? &isolation : nullptr);
+    const std::vector<SkippedDriver>& skipped = failures.skipped;
+    size_t nextSkipped = 0;
+    size_t listed = 0;
     for ( DriverList::compatibility_iterator node = drivers.GetFirst(); node; node = node->GetNext() )
     {
-        DriverEntry& entry = *node->GetData();
-        ReportPrintf(nameLine, entry.GetName());
-        if ( dumpLevel < 1 )
-            continue;
+        for ( ; nextSkipped < skipped.size() && skipped[nextSkipped].listedBefore == listed; ++nextSkipped )
+            writer.Skipped(skipped[nextSkipped]);
+        ++listed;
 
-        ReportPrintf(clsidLine, entry.GetClsid());
-        ReportPrintf(pathLine, entry.GetPath());
-        details.PrintDetails(entry);
-        ReportPrintf("%s", separator);
+        DriverEntry& entry = *node->GetData();
+        writer.BeginDriver(entry);
+        details.ReportDetails(entry);
+        writer.EndDriver();
         // What was reported stays reported, even if the next driver takes
         // the process down.
         if ( dumpLevel >= 2 )
             platform::FlushConsoleOutput();
         details.ReleaseDriver(entry);
+        writer.DriverReleased();
     }
+    for ( ; nextSkipped < skipped.size(); ++nextSkipped )
+        writer.Skipped(skipped[nextSkipped]);
+    writer.EndList();
     return 0;
 }

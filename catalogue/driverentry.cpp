@@ -46,12 +46,15 @@ bool DriverEntry::ResolveClsid(const wxString& driverName, const wxString& class
 }
 
 bool DriverEntry::ResolveClsid(const wxString& driverName, const wxString& classId,
-                               const RegistryNames& names)
+                               const RegistryNames& names, ScanStep* failedStep)
 {
+    ScanStep unused;
+    ScanStep& failed = failedStep ? *failedStep : unused;
     RegistryKey classKey(RegistryKey::HKCR, names.classPrefix + classId);
     if ( !classKey.Exists() )
     {
         wxLogError(wxGetTranslation("Cannot find registry key for CLSID=%s"), classId);
+        failed = kScanClassKey;
         return false;
     }
     // Read access is all a listing needs, and all that a standard user gets
@@ -62,6 +65,7 @@ bool DriverEntry::ResolveClsid(const wxString& driverName, const wxString& class
     if ( !serverKey.Exists() )
     {
         wxLogError(wxGetTranslation("Cannot find library for CLSID=%s"), classId);
+        failed = kScanServerKey;
         return false;
     }
     serverKey.Open(RegistryKey::Read);
@@ -79,6 +83,7 @@ bool DriverEntry::ResolveClsid(const wxString& driverName, const wxString& class
     if ( !platform::FileExists(path) )
     {
         wxLogError(wxGetTranslation("Library %s doesnt exist. Your registry are propably corrupted."), path);
+        failed = kScanLibrary;
         return false;
     }
 

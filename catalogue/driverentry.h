@@ -3,9 +3,25 @@
 #ifndef ASIOPROBE_CATALOGUE_DRIVERENTRY_H
 #define ASIOPROBE_CATALOGUE_DRIVERENTRY_H
 
+#include <string>
+
 #include <wx/string.h>
 
 #include "driver/asio.h"
+#include "driver/driverfailure.h"
+
+// The step of the scan at which a driver key was given up, or the whole
+// scan was; each has its own log line.
+enum ScanStep
+{
+    kScanAsioKeyMissing,    // "software\asio" does not exist
+    kScanAsioKeyUnopened,   // it exists but cannot be opened
+    kScanDriverKey,         // the driver's key cannot be opened
+    kScanClsidValue,        // the driver's key has no "CLSID" value
+    kScanClassKey,          // no class key below HKEY_CLASSES_ROOT\CLSID
+    kScanServerKey,         // the class key has no "InprocServer32" key
+    kScanLibrary            // the library that key names is not a file
+};
 
 // The registry names that resolving a driver uses, translated as they have
 // always been. wxGetTranslation converts and hashes its text on every call,
@@ -36,13 +52,19 @@ public:
 
     // Resolves the class to its DLL; on success also keeps name and CLSID.
     bool ResolveClsid(const wxString& driverName, const wxString& classId);
+    // A failure also says at which step, when asked; the path is kept
+    // when the library step failed.
     bool ResolveClsid(const wxString& driverName, const wxString& classId,
-                      const RegistryNames& names);
+                      const RegistryNames& names, ScanStep* failedStep = nullptr);
 
     // The driver operations (driver/driverhandle.cpp).
     ASIOError LoadDriver(void* sysHandle);
+    // The same, and a failure described in `failure` as well as logged.
+    ASIOError LoadDriver(void* sysHandle, DriverFailure& failure);
     ASIOError UnloadDriver();
     wxString ErrorMessage();
+    // The same, and in `rejected` its bytes when the converter rejected them.
+    wxString ErrorMessage(std::string* rejected);
 
     int32_t getDriverVersion();
     ASIOError start();

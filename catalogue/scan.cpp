@@ -14,12 +14,13 @@ namespace
 
 // Fills the scratch entry from one driver key below "software\asio".
 bool ReadDriverKey(const RegistryKey& asioKey, const wxString& keyName,
-                   const RegistryNames& names, DriverEntry& entry)
+                   const RegistryNames& names, DriverEntry& entry, SkippedDriver& skip)
 {
     RegistryKey driverKey(asioKey, keyName);
     if ( !driverKey.Open(RegistryKey::Read) )
     {
         wxLogError(wxGetTranslation("Fail to open registry for ASIO driver %s"), keyName);
+        skip.step = kScanDriverKey;
         return false;
     }
 
@@ -27,14 +28,19 @@ bool ReadDriverKey(const RegistryKey& asioKey, const wxString& keyName,
     if ( !driverKey.HasValue(clsidValue) )
     {
         wxLogError(wxGetTranslation("Cannot find CLSID for ASIO driver"));
+        skip.step = kScanClsidValue;
         return false;
     }
 
     // A failed read leaves the text empty, and resolving it fails on its own.
-    wxString classId;
+    wxString& classId = skip.clsid;
     driverKey.QueryValue(clsidValue, classId);
 
-    return entry.ResolveClsid(keyName, classId, names);
+    if ( entry.ResolveClsid(keyName, classId, names, &skip.step) )
+        return true;
+    if ( skip.step == kScanLibrary )
+        skip.path = entry.GetPath();
+    return false;
 }
 
 // The build that reads each view, by its bitness.
@@ -66,17 +72,19 @@ void NoteOtherView(const wxString& asioPath)
     }
 }
 
-bool ScanAsioKey(const wxString& asioPath, DriverList& drivers)
+bool ScanAsioKey(const wxString& asioPath, DriverList& drivers, ScanFailures& failures)
 {
     RegistryKey asioKey(RegistryKey::HKLM, asioPath);
     if ( !asioKey.Exists() )
     {
         wxLogError(wxGetTranslation("Fail to find ASIO registry key."));
+        failures.step = kScanAsioKeyMissing;
         return false;
     }
     if ( !asioKey.Open(RegistryKey::Read) )
     {
         wxLogError(wxGetTranslation("Fail to open ASIO registry key."));
+        failures.step = kScanAsioKeyUnopened;
         return false;
     }
 
@@ -84,11 +92,20 @@ bool ScanAsioKey(const wxString& asioPath, DriverList& drivers)
     DriverEntry scratch;
     wxString keyName;
     long index;
+    SkippedDriver skip;
     for ( bool more = asioKey.GetFirstKey(keyName, index); more;
           more = asioKey.GetNextKey(keyName, index) )
     {
-        if ( ReadDriverKey(asioKey, keyName, names, scratch) )
+        skip.clsid.clear();
+        skip.path.clear();
+        if ( ReadDriverKey(asioKey, keyName, names, scratch, skip) )
+        {
             drivers.Append(new DriverEntry(scratch));
+            continue;
+        }
+        skip.key = keyName;
+        skip.listedBefore = drivers.GetCount();
+        failures.skipped.push_back(skip);
     }
     return true;
 }
@@ -97,8 +114,14 @@ bool ScanAsioKey(const wxString& asioPath, DriverList& drivers)
 
 bool ScanDrivers(DriverList& drivers)
 {
+    ScanFailures unused;
+    return ScanDrivers(drivers, unused);
+}
+
+bool ScanDrivers(DriverList& drivers, ScanFailures& failures)
+{
     const wxString asioPath = wxGetTranslation("software\\asio");
-    const bool found = ScanAsioKey(asioPath, drivers);
+    const bool found = ScanAsioKey(asioPath, drivers, failures);
     NoteOtherView(asioPath);
     return found;
 }

@@ -26,5 +26,6 @@ ChannelInfo& ChannelInfo::operator=(const ASIOChannelInfo& record)
     type = record.type;
     // A name that fills all 32 bytes has no NUL: stop at the record's end.
     name = ConvertDriverText(record.name, sizeof(record.name));
+    rejectedName = RejectedDriverText(record.name, sizeof(record.name), name);
     return *this;
 }

@@ -2,6 +2,8 @@
 #ifndef ASIOPROBE_DRIVER_CHANNELINFO_H
 #define ASIOPROBE_DRIVER_CHANNELINFO_H
 
+#include <string>
+
 #include <wx/dynarray.h>
 #include <wx/string.h>
 
@@ -21,6 +23,9 @@ public:
     int32_t GetGroup() const { return group; }
     ASIOSampleType GetType() const { return type; }
     const wxString& GetName() const { return name; }
+    // The name's bytes when the converter rejected them (the name is then
+    // empty); empty otherwise.
+    const std::string& GetRejectedName() const { return rejectedName; }
 
 private:
     int32_t channel;
@@ -29,6 +34,7 @@ private:
     int32_t group;
     ASIOSampleType type;
     wxString name;
+    std::string rejectedName;
 };
 
 WX_DECLARE_OBJARRAY(ChannelInfo, ChannelInfoArray);

@@ -14,6 +14,12 @@
 
 ASIOError DriverEntry::LoadDriver(void* sysHandle)
 {
+    DriverFailure unused;
+    return LoadDriver(sysHandle, unused);
+}
+
+ASIOError DriverEntry::LoadDriver(void* sysHandle, DriverFailure& failure)
+{
     if ( driver )
         return ASE_NotPresent;
 
@@ -34,6 +40,8 @@ ASIOError DriverEntry::LoadDriver(void* sysHandle)
     {
         wxLogError(wxGetTranslation("Fail to create driver %s instance. Error code 0x%08x."),
                    clsid, static_cast<unsigned>(hr));
+        failure.step = DriverFailure::kCreate;
+        failure.code = static_cast<uint32_t>(hr);
         return ASE_NotPresent;
     }
     driver = static_cast<IASIO*>(instance);
@@ -47,8 +55,11 @@ ASIOError DriverEntry::LoadDriver(void* sysHandle)
         return ASE_OK;
 
     wxLogError(wxGetTranslation("Fail to initialize %s."), name);
+    failure.step = DriverFailure::kInit;
+    failure.code = initialised;
+    failure.message = ErrorMessage(&failure.rejectedMessage);
     // The driver's own words: never a format, never translated.
-    wxLogError("%s", ErrorMessage());
+    wxLogError("%s", failure.message);
     UnloadDriver();
     return ASE_NotPresent;
 }
@@ -67,6 +78,11 @@ ASIOError DriverEntry::UnloadDriver()
 
 wxString DriverEntry::ErrorMessage()
 {
+    return ErrorMessage(nullptr);
+}
+
+wxString DriverEntry::ErrorMessage(std::string* rejected)
+{
     if ( !driver )
         return wxString();
 
@@ -79,7 +95,10 @@ wxString DriverEntry::ErrorMessage()
         const DriverCall call(name, "getErrorMessage");
         driver->getErrorMessage(buffer.data());
     }
-    return ConvertDriverText(buffer.data(), promised);
+    const wxString message = ConvertDriverText(buffer.data(), promised);
+    if ( rejected )
+        *rejected = RejectedDriverText(buffer.data(), promised, message);
+    return message;
 }
 
 int32_t DriverEntry::getDriverVersion()

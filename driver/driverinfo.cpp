@@ -54,32 +54,34 @@ void DriverInfo::Reset()
     inputChannels.Clear();
     outputChannels.Clear();
     supportedRates.Clear();
+    failure = DriverFailure();
 }
 
 bool DriverInfo::Collect(DriverEntry& entry, void* sysHandle)
 {
-    if ( AsioFailed(entry.LoadDriver(sysHandle)) )
+    if ( AsioFailed(entry.LoadDriver(sysHandle, failure)) )
         return false;
 
     version = entry.getDriverVersion();
 
-    if ( AsioFailed(entry.getChannels(&numInputs, &numOutputs)) )
+    if ( Failed(DriverFailure::kChannels, entry.getChannels(&numInputs, &numOutputs)) )
     {
         wxLogError(wxGetTranslation("Unable to get channels count."));
         return false;
     }
-    if ( AsioFailed(entry.getBufferSize(&minSize, &maxSize, &preferredSize, &granularity)) )
+    if ( Failed(DriverFailure::kBufferSizes,
+                entry.getBufferSize(&minSize, &maxSize, &preferredSize, &granularity)) )
     {
         wxLogError(wxGetTranslation("Unable to get buffer sizes."));
         return false;
     }
-    if ( AsioFailed(entry.getSampleRate(&sampleRate)) )
+    if ( Failed(DriverFailure::kSampleRate, entry.getSampleRate(&sampleRate)) )
     {
         wxLogError(wxGetTranslation("Unable to get current sample rate."));
         return false;
     }
     outputReady = !AsioFailed(entry.outputReady());
-    if ( AsioFailed(entry.getLatencies(&inputLatency, &outputLatency)) )
+    if ( Failed(DriverFailure::kLatencies, entry.getLatencies(&inputLatency, &outputLatency)) )
     {
         wxLogError(wxGetTranslation("Unable to get latencies"));
         return false;
@@ -90,6 +92,15 @@ bool DriverInfo::Collect(DriverEntry& entry, void* sysHandle)
         return false;
 
     ProbeSampleRates(entry, supportedRates);
+    return true;
+}
+
+bool DriverInfo::Failed(DriverFailure::Step step, ASIOError result)
+{
+    if ( !AsioFailed(result) )
+        return false;
+    failure.step = step;
+    failure.code = result;
     return true;
 }
 
@@ -108,8 +119,10 @@ bool DriverInfo::CollectChannels(DriverEntry& entry, bool input)
     {
         record.channel = i;
         record.isInput = input ? ASIOTrue : ASIOFalse;
-        if ( AsioFailed(entry.getChannelInfo(&record)) )
+        if ( Failed(DriverFailure::kChannelInfo, entry.getChannelInfo(&record)) )
         {
+            failure.channel = i;
+            failure.input = input;
             if ( input )
                 wxLogError(wxGetTranslation("Fail to get input channel info. Channel number %d."), i);
             else

@@ -6,6 +6,7 @@
 
 #include "catalogue/driverentry.h"
 #include "driver/channelinfo.h"
+#include "driver/driverfailure.h"
 
 struct CapabilityName
 {
@@ -43,12 +44,15 @@ public:
     int32_t GetCapabilities() const { return capabilities; }
     const ChannelInfo& GetChannel(size_t position, bool input) const;
     const wxArrayInt& GetSupportedRates() const { return supportedRates; }
+    // After a failed Collect: the step that failed, as its log line says.
+    const DriverFailure& GetFailure() const { return failure; }
 
     static int32_t ProbeCapabilities(DriverEntry& entry);
     static bool SupportsSelector(DriverEntry& entry, int32_t selector);
 
 private:
     bool CollectChannels(DriverEntry& entry, bool input);
+    bool Failed(DriverFailure::Step step, ASIOError result);
 
     int32_t version;
     int32_t numInputs;
@@ -65,6 +69,7 @@ private:
     ChannelInfoArray inputChannels;
     ChannelInfoArray outputChannels;
     wxArrayInt supportedRates;
+    DriverFailure failure;
 };
 
 // Appends every rate of kProbeSampleRates that the driver accepts with ASE_OK.

@@ -2,6 +2,7 @@
 #define ASIOPROBE_DRIVER_DRIVERTEXT_H
 
 #include <cstddef>
+#include <string>
 
 #include <wx/string.h>
 
@@ -22,6 +23,19 @@ inline wxString ConvertDriverText(const char* buffer, size_t size)
     if ( ascii )
         return wxString::FromAscii(buffer, length);
     return wxString(buffer, *wxConvCurrent, length);
+}
+
+// The bytes of a text that ConvertDriverText rejected (up to its NUL or the
+// end of its buffer), for a report that shows them as they were; empty
+// when the text converted, or was empty.
+inline std::string RejectedDriverText(const char* buffer, size_t size, const wxString& converted)
+{
+    if ( !converted.empty() )
+        return std::string();
+    size_t length = 0;
+    while ( length < size && buffer[length] != '\0' )
+        ++length;
+    return std::string(buffer, length);
 }
 
 #endif

@@ -1,9 +1,12 @@
 // The registry as the catalogue reads it: wx's wxRegKey on Windows;
 // elsewhere a stand-in with the calls the catalogue makes, and wxRegKey's
 // results and log lines, with Windows' error codes and texts, over the
-// read-only registry of platform/unix/regtree.h.
+// read-only registry of platform/unix/regtree.h; and where its contents
+// come from.
 #ifndef ASIOPROBE_PLATFORM_REGISTRY_H
 #define ASIOPROBE_PLATFORM_REGISTRY_H
+
+#include <wx/string.h>
 
 #ifdef _WIN32
 #include <wx/msw/registry.h>
@@ -83,5 +86,15 @@ private:
 
 typedef RegKey RegistryKey;
 #endif
+
+namespace platform
+{
+
+// "system" (Windows' own registry), "file" (the file that `path` names),
+// "winePrefix" (the system.reg of the Wine prefix that `path` names) or
+// "none"; `path` is empty for the first and the last.
+void GetRegistrySource(wxString& kind, wxString& path);
+
+} // namespace platform
 
 #endif

@@ -21,6 +21,7 @@ struct SystemRegistry
 {
     std::shared_ptr<const RegistryTree> tree;
     wxString winePrefix;
+    wxString file;   // the file named by ASIOPROBE_REGISTRY
 };
 
 // Never destroyed: the tree is memory the process gives back as it ends,
@@ -41,6 +42,7 @@ void LoadSystemRegistry(SystemRegistry& state)
     wxString path, prefix;
     if ( wxGetEnv("ASIOPROBE_REGISTRY", &path) && !path.empty() )
     {
+        state.file = path;
         LoadRegistryFile(path, *tree);
     }
     else if ( wxGetEnv("WINEPREFIX", &prefix) && !prefix.empty() )
@@ -365,6 +367,7 @@ void UseRegistry(RegistryTree tree)
     SystemRegistry& state = GetState();
     state.tree = std::make_shared<RegistryTree>(std::move(tree));
     state.winePrefix.clear();
+    state.file.clear();
 }
 
 void ForgetRegistry()
@@ -372,4 +375,14 @@ void ForgetRegistry()
     SystemRegistry& state = GetState();
     state.tree.reset();
     state.winePrefix.clear();
+    state.file.clear();
+}
+
+void platform::GetRegistrySource(wxString& kind, wxString& path)
+{
+    SystemRegistry& state = GetState();
+    if ( !state.tree )
+        LoadSystemRegistry(state);
+    path = !state.file.empty() ? state.file : state.winePrefix;
+    kind = !state.file.empty() ? "file" : !state.winePrefix.empty() ? "winePrefix" : "none";
 }

@@ -8,7 +8,8 @@
 // report is written wide only; wx's own messages
 // (usage, command-line errors) and the log would be written narrow, which a
 // stream in that mode refuses (the CRT aborts), so both go through the wide
-// writer below instead.
+// writer below instead. The JSON report is UTF-8 already: a file or pipe
+// gets its bytes, in binary mode; a console its characters.
 //
 // Drivers' 8-bit text needs nothing here: wxConvCurrent is wxConvLibc,
 // which on Windows converts from the ANSI code page through Win32 and does
@@ -109,11 +110,26 @@ void WriteConsoleText(const wxString& text)
         NoteOutputFailure();
 }
 
-// A stream in UTF-8 text mode takes wide text only: the bytes, UTF-8, are
-// made wide again and written back as the same UTF-8.
+// On a console, the characters (which its Unicode interface shows right);
+// to a file or pipe, the bytes as they are, LF ends and all: the stream is
+// put in binary mode for them, since its UTF-8 text mode takes wide text
+// only and would write LF as CRLF, and back in that mode after them.
 void WriteConsoleBytes(const char* bytes, size_t size)
 {
-    WriteConsoleText(wxString::FromUTF8(bytes, size));
+    if ( outputFailed )
+        return;
+    if ( IsConsole(stdout) )
+    {
+        WriteConsoleText(wxString::FromUTF8(bytes, size));
+        return;
+    }
+    FlushConsoleOutput();
+    if ( outputFailed )
+        return;
+    _setmode(_fileno(stdout), _O_BINARY);
+    if ( fwrite(bytes, 1, size, stdout) != size || fflush(stdout) != 0 )
+        NoteOutputFailure();
+    _setmode(_fileno(stdout), _O_U8TEXT);
 }
 
 } // namespace platform

@@ -10,12 +10,15 @@ own apply to them alike. A row that no case needs any more is an error.
 """
 
 import dataclasses
+import json
 import os
 import re
 import types
 from typing import Optional, Tuple
 
+import cases_json
 import console_screen
+import json_model
 from harness import Case
 from cases_listing import SEP, USAGE
 from cases_detail import (SAMPLE, SECOND, SAMPLE_DETAILS, SAMPLE_CHANNELS, SAMPLE_SCRIPT,
@@ -35,12 +38,13 @@ class Difference:
 
 WINDOWS_USAGE = (
     'Displays some informations about installed ASIO drivers.\n'
-    'Usage: asioprobe [/h] [--verbose] [/l <num>] [--isolate] [--timeout <num>]\n'
+    'Usage: asioprobe [/h] [--verbose] [/l <num>] [--isolate] [--timeout <num>] [--json]\n'
     '  /h, --help       \tshow this help message\n'
     '  --verbose        \tgenerate verbose log messages\n'
     '  /l, --level=<num>\tdumping level, possible values: 0,1 (default),2,3\n'
     '  --isolate        \tquestion each driver in a process of its own\n'
     '  --timeout=<num>  \tseconds per driver, default 30; implies --isolate\n'
+    '  --json           \tprint the report as one JSON document (UTF-8)\n'
 )
 
 DIFFERENCES = [
@@ -184,6 +188,9 @@ def for_windows(cases, differences=DIFFERENCES):
             elif row.cases is not None:
                 raise ValueError(f'{case.name}: no {row.old!r} in its {row.what}')
         checks = [counted_in_lf(check) for check in checks] + [consistent_line_ends]
+        if getattr(case, 'console', False):
+            # What the screen shows of the text, once the rows above made it.
+            texts['stdout'] = console_screen.as_displayed(texts['stdout'])
         adapted.append(dataclasses.replace(case, checks=checks, drive_c_files=files, **texts))
     unused = [row.old for index, row in enumerate(differences) if index not in used]
     if unused:
@@ -201,7 +208,9 @@ class ConsoleCase(Case):
 
 
 def console_case(name, args, screen, **fields):
-    return ConsoleCase(name, args, stdout=console_screen.as_displayed(screen), **fields)
+    """`screen` is the text written; for_windows makes it what the console
+    shows."""
+    return ConsoleCase(name, args, stdout=screen, **fields)
 
 
 def expand_sz(text):
@@ -348,6 +357,82 @@ CASES = [
          stdout='Found 1 ASIO driver(s).\n' + SEP + listed('Звук', SAMPLE) +
          with_line(with_line(SAMPLE_DETAILS + SAMPLE_CHANNELS, 'Name: In 1', 'Name: Вход 1'),
                    'Name: Out 2', 'Name: й') + SEP),
+    # Windows' wide text holds a character beyond the BMP as two units: it
+    # is one character in a file, and in the JSON document.
+    Case('name beyond the basic plane', ['-l', '1'],
+         registry_text=drivers_registry(('Mixer \U0001F39B', SAMPLE)),
+         stdout='Found 1 ASIO driver(s).\n' + SEP + listed('Mixer \U0001F39B', SAMPLE) + SEP),
     console_case('usage on the console', ['/h'], WINDOWS_USAGE, status=255,
                  registry_text=drivers_registry(('Sample Device', SAMPLE))),
 ]
+
+
+# The --json runs ---------------------------------------------------------
+
+def json_line_ends(run):
+    """The document's bytes go out as they are, LF ends and all, while the
+    log keeps Windows' CRLF."""
+    with open(os.path.join(run.dir, 'stdout'), 'rb') as f:
+        carriage_returns = f.read().count(b'\r')
+    if carriage_returns:
+        return f'stdout: {carriage_returns} CR(s) in the document'
+    with open(os.path.join(run.dir, 'stderr'), 'rb') as f:
+        log = f.read()
+    if re.search(rb'(?<!\r)\n|\r(?!\n)', log):
+        return 'stderr: a line that does not end in CRLF'
+    return None
+
+
+@dataclasses.dataclass
+class PipeCase(Case):
+    """Run with standard output on a pipe rather than a file."""
+    pipe: bool = True
+
+
+CAFE_UTF8 = ('Café Ü', 'Entrée 1', '€ 2', "Défaut à l'init", 'Périphérique « absent » €')
+
+def json_extra_checks(bits):
+    """Checks added to the --json run of a case, over
+    cases_json.EXTRA_CHECKS, for the build of that bitness."""
+    return {
+        'default level lists': [cases_json.head('windows', 'system', bits=bits)],
+        'sample device level 3': [cases_json.head('windows', 'system', bits=bits)],
+        'names beyond ascii redirected': [cases_json.utf8_bytes(*CAFE_UTF8)],
+        'channel name in code page 1251': [cases_json.utf8_bytes('Звук', 'Вход 1', '"й"')],
+        'name beyond the basic plane': [cases_json.names(['Mixer \U0001F39B'])],
+    }
+
+
+def json_variants(adapted, bits=64):
+    """The adapted cases run with --json. A console shows the log between
+    the document's lines, so a console case with a report has a case of
+    its own below instead."""
+    own = json_extra_checks(bits)
+    extra = dict(cases_json.EXTRA_CHECKS, **own)
+    unknown = set(own) - {case.name for case in adapted}
+    if unknown:
+        raise ValueError(f'extra --json checks for no case: {sorted(unknown)}')
+    variants = []
+    for case in adapted:
+        if case.name in json_model.NO_JSON_FORM:
+            continue
+        if getattr(case, 'console', False):
+            # The usage on the console, as without --json.
+            if case.status == 255:
+                variants.append(dataclasses.replace(case, name=case.name + ' (json)',
+                                                    args=['--json'] + case.args))
+            continue
+        variant = json_model.variant(case, utf8=True, extra_checks=extra.get(case.name, ()))
+        if variant.compare_stdout:
+            variant.checks.append(consistent_line_ends)
+        else:
+            variant.checks.append(json_line_ends)
+        variants.append(variant)
+    redirected = next(case for case in variants if case.name == 'names beyond ascii redirected (json)')
+    piped = PipeCase(**dict(vars(redirected), name='names beyond ascii through a pipe (json)'))
+    on_console = console_case(
+        'names beyond ascii on the console (json)', ['--json', '-l', '0'], '',
+        compare_stdout=False, registry_text=CAFE_REGISTRY, scripts=CAFE_SCRIPTS,
+        checks=[lambda run: None if [d['name'] for d in json.loads(run.stdout)['drivers']] ==
+                ['Café Ü', "Défaut à l'init"] else 'the console showed:\n' + run.stdout])
+    return variants + [piped, on_console]

@@ -59,9 +59,15 @@ def render(recording):
     return text.rstrip('\n') + '\n' if text.strip() else ''
 
 
+WIDTH = 80
+
+
 def as_displayed(text):
     """How the console shows text: tabs to the next multiple of 8 columns,
-    trailing blanks invisible."""
-    lines = text.expandtabs(8).split('\n')
+    a line longer than the console's 80 columns wrapped, trailing blanks
+    invisible."""
+    lines = []
+    for line in text.expandtabs(8).split('\n'):
+        lines += [line[start:start + WIDTH] for start in range(0, len(line), WIDTH)] or ['']
     joined = '\n'.join(line.rstrip() for line in lines)
     return joined.rstrip('\n') + '\n' if joined.strip() else ''

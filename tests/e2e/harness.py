@@ -55,6 +55,10 @@ class Case:
     # its drive_c, which dosdevices/c: leads to.
     wine_prefix: bool = False
     drive_c_files: List[str] = field(default_factory=list)
+    # False when `stdout` is not what the run prints but what its checks
+    # read as run.expected_stdout (the text report that a --json run of the
+    # case is checked against).
+    compare_stdout: bool = True
     # Why the case has no --isolate form in with_isolate_column, if it has
     # none.
     not_isolated: Optional[str] = None
@@ -74,6 +78,9 @@ class Run:
     stderr: str
     status: int
     seconds: float = 0.0
+    # The case's expectations, placeholders substituted.
+    expected_stdout: str = ''
+    expected_stderr: str = ''
 
     def trace(self, clsid: str) -> List[str]:
         path = os.path.join(self.dir, clsid.upper() + '.trace')
@@ -214,14 +221,18 @@ def run_case(case, target, keep=False):
         seconds = time.monotonic() - started
         stdout, stderr = decode(out), decode(err)
         masked = TIMESTAMP.sub('@T ', stderr)
-        run = Run(case, case_dir, stdout, stderr, status, seconds)
+        expected_stdout = substitute(case.stdout, target, case_dir, False)
+        expected_stderr = substitute(case.stderr, target, case_dir, False)
+        run = Run(case, case_dir, stdout, stderr, status, seconds, expected_stdout,
+                  expected_stderr)
         problems = []
         if re.search(r'assert.*failed', stderr, re.I):
             problems.append('an assertion failed:\n' + stderr)
-        for label, expected, actual in (
-                ('standard output', case.stdout, stdout),
-                ('standard error', case.stderr, masked)):
-            problem = compare(label, substitute(expected, target, case_dir, False), actual)
+        compared = [('standard error', expected_stderr, masked)]
+        if case.compare_stdout:
+            compared.insert(0, ('standard output', expected_stdout, stdout))
+        for label, expected, actual in compared:
+            problem = compare(label, expected, actual)
             if problem:
                 problems.append(problem)
         if status != case.status:

@@ -22,6 +22,7 @@ import struct
 import sys
 
 import harness
+import json_model
 from cases_detail import drivers_registry, listed
 from cases_listing import SEP
 
@@ -360,6 +361,8 @@ def main():
     failures = 0
     with concurrent.futures.ThreadPoolExecutor(len(os.sched_getaffinity(0))) as pool:
         cases = [make_case(seed) for seed in seeds]
+        # The same drivers again with --json: its document against the model's report.
+        cases += [json_model.variant(case) for case in cases]
         for case, problems in zip(cases, pool.map(lambda c: harness.run_case(c, target), cases)):
             if problems:
                 failures += 1
@@ -368,7 +371,8 @@ def main():
                     print(f'  script of {clsid}:\n    ' + script.rstrip('\n').replace('\n', '\n    '))
                 for problem in problems:
                     print('  ' + problem.replace('\n', '\n  '))
-    print(f'{options.runs - failures} of {options.runs} runs as the model says')
+    print(f'{len(cases) - failures} of {len(cases)} runs as the model says '
+          f'({options.runs} seeds, each also with --json)')
     return 1 if failures or not options.runs else 0
 
 

@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 """End-to-end cases of asioprobe: python3 run_cases.py --asioprobe BIN
 --testdriver LIB [--only REGEX] [--wrapper CMD] [--timeout S] [--jobs N].
-Exits non-zero when any case fails."""
+Every case runs twice: as it is, and with --json (json_model). Exits
+non-zero when any case fails."""
 
 import argparse
 import sys
 
 import harness
+import json_model
 import cases_listing
 import cases_detail
 import cases_misbehaving
 import cases_isolation
+import cases_json
 
 
 def main():
@@ -28,6 +31,7 @@ def main():
                                  options.wrapper, options.timeout)
     cases = harness.with_isolate_column(
         cases_listing.CASES + cases_detail.CASES + cases_misbehaving.CASES) + cases_isolation.CASES
+    cases += json_model.variants(cases, cases_json.EXTRA_CHECKS) + cases_json.CASES
     return 0 if harness.run_all(cases, target, options.only, options.jobs) else 1
 
 

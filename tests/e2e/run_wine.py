@@ -6,8 +6,9 @@
 The cases of run_cases.py, with the differences that Windows itself makes
 (cases_windows.DIFFERENCES, and X86_DIFFERENCES for the 32-bit build), the
 cases only Windows can show, and those of the two registry views
-(cases_views; they need the other build's test driver). Exits non-zero
-when any case fails, when none ran, or when Wine cannot start."""
+(cases_views; they need the other build's test driver); each also with
+--json (cases_windows.json_variants). Exits non-zero when any case fails,
+when none ran, or when Wine cannot start."""
 
 import argparse
 import signal
@@ -42,6 +43,7 @@ def main():
         differences = differences + cases_windows.X86_DIFFERENCES
     cases = harness.with_isolate_column(cases_windows.for_windows(
         shared + cases_windows.CASES + cases_views.CASES[options.bits], differences))
+    cases += cases_windows.json_variants(cases, options.bits)
 
     target = WineTarget(options.asioprobe, options.testdriver, options.timeout,
                         options.bits, options.other_testdriver)

@@ -199,12 +199,17 @@ class WineTarget:
 
     def run_redirected(self, case, case_dir, env):
         out_path = os.path.join(case_dir, 'stdout')
+        # A pipe case's output is kept in the same file once it has come.
+        pipe = getattr(case, 'pipe', False)
         try:
             with open(out_path, 'wb') as out:
                 result = subprocess.run([self.loader, self.exe] + case.args,
                                         env=self.environment(env),
-                                        cwd=case_dir, stdin=subprocess.DEVNULL, stdout=out,
+                                        cwd=case_dir, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE if pipe else out,
                                         stderr=subprocess.PIPE, timeout=self.timeout)
+                if pipe:
+                    out.write(result.stdout)
         except subprocess.TimeoutExpired:
             return b'', f'timed out after {self.timeout} s'.encode(), -1
         with open(out_path, 'rb') as out:

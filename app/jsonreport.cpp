@@ -1,0 +1,368 @@
+#include "app/jsonreport.h"
+
+#include <cmath>
+
+#include "app/detailreport.h"
+#include "platform/console.h"
+#include "platform/registry.h"
+#include "platform/system.h"
+
+namespace
+{
+
+struct StepName
+{
+    int step;
+    const char* name;
+};
+
+// The steps as the document names them; these names are part of its schema.
+static const StepName kScanStepNames[] = {
+    { kScanAsioKeyMissing, "asioKey" },
+    { kScanAsioKeyUnopened, "openAsioKey" },
+    { kScanDriverKey, "openDriverKey" },
+    { kScanClsidValue, "clsidValue" },
+    { kScanClassKey, "classKey" },
+    { kScanServerKey, "inprocServer32" },
+    { kScanLibrary, "library" },
+};
+
+static const StepName kDriverStepNames[] = {
+    { DriverFailure::kCreate, "create" },
+    { DriverFailure::kInit, "init" },
+    { DriverFailure::kChannels, "getChannels" },
+    { DriverFailure::kBufferSizes, "getBufferSize" },
+    { DriverFailure::kSampleRate, "getSampleRate" },
+    { DriverFailure::kLatencies, "getLatencies" },
+    { DriverFailure::kChannelInfo, "getChannelInfo" },
+    { DriverFailure::kStart, "start" },
+    { DriverFailure::kTimeout, "timeout" },
+    { DriverFailure::kCrash, "crash" },
+    { DriverFailure::kExit, "exit" },
+};
+
+// The facts as a line names them (JsonReport::Fact).
+static const StepName kFactNames[] = {
+    { JsonReport::kDetailsFact, "details" },
+    { JsonReport::kCapabilityFact, "capability" },
+    { JsonReport::kChannelFact, "channel" },
+    { JsonReport::kErrorFact, "error" },
+};
+
+template <size_t N>
+const char* FindStepName(const StepName (&table)[N], int step)
+{
+    for ( size_t i = 0; i < N; ++i )
+    {
+        if ( table[i].step == step )
+            return table[i].name;
+    }
+    return "unknown";
+}
+
+const char* Direction(bool input)
+{
+    return input ? "input" : "output";
+}
+
+void AppendUtf8(uint32_t c, std::string& out)
+{
+    if ( c < 0x80 )
+    {
+        out += static_cast<char>(c);
+    }
+    else if ( c < 0x800 )
+    {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else if ( c < 0x10000 )
+    {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else
+    {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Bytes that are no text, as a JSON string can hold them: two lower-case
+// hex digits a byte.
+std::string HexBytes(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * bytes.size());
+    for ( unsigned char byte : bytes )
+    {
+        out += digits[byte >> 4];
+        out += digits[byte & 0x0F];
+    }
+    return out;
+}
+
+} // anonymous namespace
+
+std::string JsonText(const wxString& text)
+{
+    std::string out;
+    const wchar_t* wide = text.wc_str();
+    const size_t length = text.length();
+    out.reserve(length);
+    for ( size_t i = 0; i < length; ++i )
+    {
+        uint32_t c = static_cast<uint32_t>(wide[i]);
+        // Windows' 16-bit wide text holds characters beyond the BMP as pairs.
+        if ( c >= 0xD800 && c < 0xDC00 && i + 1 < length )
+        {
+            const uint32_t low = static_cast<uint32_t>(wide[i + 1]);
+            if ( low >= 0xDC00 && low < 0xE000 )
+            {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        if ( (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF )
+            c = 0xFFFD;
+        AppendUtf8(c, out);
+    }
+    return out;
+}
+
+std::string DumpJson(const JsonValue& value, int depth)
+{
+    // Only valid UTF-8 reaches the dump; "replace" makes sure that nothing
+    // else could make it throw.
+    const std::string text = value.dump(2, ' ', false, JsonValue::error_handler_t::replace);
+    const std::string indent(2 * depth, ' ');
+    std::string out = indent;
+    out.reserve(text.size() + text.size() / 8);
+    // A line break inside a string is escaped, so every one here ends a line.
+    for ( char c : text )
+    {
+        out += c;
+        if ( c == '\n' )
+            out += indent;
+    }
+    return out;
+}
+
+JsonReport::JsonReport(long level, FactSink factSink)
+    : dumpLevel(level), sink(factSink), anyDriver(false)
+{
+}
+
+JsonValue JsonReport::Head() const
+{
+    JsonValue head = JsonValue::object();
+    head["tool"] = { { "name", "asioprobe" }, { "version", ASIOPROBE_VERSION } };
+    head["platform"] = platform::GetSystemName();
+    head["bits"] = static_cast<int>(8 * sizeof(void*));
+    head["level"] = dumpLevel;
+
+    wxString kind, path;
+    platform::GetRegistrySource(kind, path);
+    JsonValue registry = { { "source", JsonText(kind) } };
+    if ( !path.empty() )
+        registry["path"] = JsonText(path);
+    head["registry"] = registry;
+    return head;
+}
+
+void JsonReport::NoDriverKey(ScanStep step)
+{
+    JsonValue document = Head();
+    document["drivers"] = JsonValue::array();
+    document["error"] = { { "step", FindStepName(kScanStepNames, step) } };
+    const std::string text = DumpJson(document, 0) + "\n";
+    platform::WriteConsoleBytes(text.data(), text.size());
+}
+
+void JsonReport::BeginList(size_t)
+{
+    std::string text = DumpJson(Head(), 0);
+    // The head's closing brace goes: the drivers follow as its last member.
+    text.erase(text.size() - 2);
+    text += ",\n  \"drivers\": [";
+    platform::WriteConsoleBytes(text.data(), text.size());
+}
+
+void JsonReport::EndList()
+{
+    const std::string text = anyDriver ? "\n  ]\n}\n" : "]\n}\n";
+    platform::WriteConsoleBytes(text.data(), text.size());
+}
+
+void JsonReport::WriteDriver(const JsonValue& object)
+{
+    const std::string text = (anyDriver ? ",\n" : "\n") + DumpJson(object, 2);
+    anyDriver = true;
+    platform::WriteConsoleBytes(text.data(), text.size());
+}
+
+void JsonReport::Skipped(const SkippedDriver& skip)
+{
+    JsonValue error = { { "step", FindStepName(kScanStepNames, skip.step) } };
+    if ( !skip.clsid.empty() )
+        error["clsid"] = JsonText(skip.clsid);
+    if ( skip.step == kScanLibrary )
+        error["path"] = JsonText(skip.path);
+    WriteDriver({ { "name", JsonText(skip.key) }, { "error", error } });
+}
+
+void JsonReport::BeginDriver(const DriverEntry& entry)
+{
+    driver = { { "name", JsonText(entry.GetName()) } };
+    if ( dumpLevel < 1 )
+        return;
+    driver["clsid"] = JsonText(entry.GetClsid());
+    driver["path"] = JsonText(entry.GetPath());
+}
+
+void JsonReport::Details(const DriverInfo& info)
+{
+    JsonValue details = JsonValue::object();
+    details["version"] = info.GetVersion();
+
+    int32_t inputs, outputs;
+    info.GetChannels(inputs, outputs);
+    details["inputChannels"] = inputs;
+    details["outputChannels"] = outputs;
+
+    int32_t minSize, maxSize, preferredSize, granularity;
+    info.GetBufferSizes(minSize, maxSize, preferredSize, granularity);
+    details["bufferSizes"] = { { "min", minSize }, { "max", maxSize },
+                               { "preferred", preferredSize }, { "granularity", granularity } };
+
+    // JSON has no number for what is not finite.
+    const double rate = info.GetSampleRate();
+    details["sampleRate"] = std::isfinite(rate) ? JsonValue(rate) : JsonValue(nullptr);
+
+    JsonValue rates = JsonValue::array();
+    const wxArrayInt& supported = info.GetSupportedRates();
+    for ( size_t i = 0; i < supported.GetCount(); ++i )
+        rates.push_back(supported[i]);
+    details["supportedRates"] = rates;
+
+    details["outputReady"] = info.IsOutputReady();
+
+    int32_t inputLatency, outputLatency;
+    info.GetLatencies(inputLatency, outputLatency);
+    details["latencies"] = { { "input", inputLatency }, { "output", outputLatency } };
+    AddFact(kDetailsFact, std::move(details));
+}
+
+void JsonReport::Capability(const wchar_t* name, bool supported)
+{
+    AddFact(kCapabilityFact, { JsonText(name), supported });
+}
+
+void JsonReport::Channel(int32_t position, bool input, const ChannelInfo& channel)
+{
+    const wchar_t* typeName = FindSampleTypeName(channel.GetType());
+    JsonValue object = JsonValue::object();
+    object["index"] = position;
+    object["direction"] = Direction(input);
+    object["active"] = channel.IsActive();
+    object["group"] = channel.GetGroup();
+    object["sampleType"] = channel.GetType();
+    object["sampleTypeName"] = typeName ? JsonValue(JsonText(typeName)) : JsonValue(nullptr);
+    object["name"] = JsonText(channel.GetName());
+    if ( !channel.GetRejectedName().empty() )
+        object["nameBytes"] = HexBytes(channel.GetRejectedName());
+    AddFact(kChannelFact, std::move(object));
+}
+
+void JsonReport::Failed(const DriverFailure& failure)
+{
+    JsonValue error = { { "step", FindStepName(kDriverStepNames, failure.step) } };
+    if ( failure.step != DriverFailure::kStart && failure.step != DriverFailure::kCrash )
+        error["code"] = failure.code;
+    if ( failure.step == DriverFailure::kInit || failure.step == DriverFailure::kStart
+         || failure.step == DriverFailure::kCrash )
+        error["message"] = JsonText(failure.message);
+    if ( !failure.call.empty() )
+        error["call"] = JsonText(failure.call);
+    if ( !failure.rejectedMessage.empty() )
+        error["messageBytes"] = HexBytes(failure.rejectedMessage);
+    if ( failure.step == DriverFailure::kChannelInfo )
+    {
+        error["channel"] = failure.channel;
+        error["direction"] = Direction(failure.input);
+    }
+    AddFact(kErrorFact, std::move(error));
+}
+
+void JsonReport::AddFact(FactKind kind, JsonValue value)
+{
+    if ( sink )
+    {
+        sink(std::string(FindStepName(kFactNames, kind)) + " "
+             + value.dump(-1, ' ', false, JsonValue::error_handler_t::replace));
+        return;
+    }
+    // Facts may come from another process, cut short or in any order: each
+    // is checked before it is taken, so that no value makes the library
+    // throw.
+    JsonValue* details = driver.is_object() && driver.contains("details")
+                         && driver["details"].is_object() ? &driver["details"] : nullptr;
+    switch ( kind )
+    {
+        case kDetailsFact:
+            if ( !value.is_object() || !driver.is_object() )
+                break;
+            value["capabilities"] = JsonValue::object();
+            if ( dumpLevel >= 3 )
+                value["channels"] = JsonValue::array();
+            driver["details"] = std::move(value);
+            break;
+        case kCapabilityFact:
+        {
+            const std::string* name = value.is_array() && value.size() == 2 && value[1].is_boolean()
+                                      ? value[0].get_ptr<const std::string*>() : nullptr;
+            if ( details && name )
+                (*details)["capabilities"][*name] = value[1];
+            break;
+        }
+        case kChannelFact:
+            if ( details && details->contains("channels") && (*details)["channels"].is_array()
+                 && value.is_object() )
+                (*details)["channels"].push_back(std::move(value));
+            break;
+        case kErrorFact:
+            // A failure of the process that questioned the driver comes
+            // after what that process sent; the first error is what stopped
+            // the questions.
+            if ( driver.is_object() && !driver.contains("error") && value.is_object() )
+                driver["error"] = std::move(value);
+            break;
+    }
+}
+
+void JsonReport::Fact(const std::string& line)
+{
+    const std::string::size_type blank = line.find(' ');
+    const std::string name = line.substr(0, blank);
+    for ( const StepName& fact : kFactNames )
+    {
+        if ( name != fact.name || blank == std::string::npos )
+            continue;
+        // A line cut short or garbled parses to a discarded value, never
+        // to an exception.
+        JsonValue value = JsonValue::parse(line.substr(blank + 1), nullptr, false);
+        if ( !value.is_discarded() )
+            AddFact(static_cast<FactKind>(fact.step), std::move(value));
+        return;
+    }
+}
+
+void JsonReport::DriverReleased()
+{
+    WriteDriver(driver);
+    driver = JsonValue();
+}

@@ -1,0 +1,70 @@
+// The report as one JSON document (docs/json.md, docs/report.schema.json),
+// in UTF-8 whatever the user's character set. The document is written as
+// the walk goes: its head before the first driver, then each driver's
+// object, complete, once that driver is given back, so a driver that takes
+// the process down leaves the drivers before it in the output.
+#ifndef ASIOPROBE_APP_JSONREPORT_H
+#define ASIOPROBE_APP_JSONREPORT_H
+
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+#include <wx/string.h>
+
+#include "app/reportwriter.h"
+
+// The keys in the order they were set: the document reads in report order.
+typedef nlohmann::ordered_json JsonValue;
+
+// The text as UTF-8 for a JSON string. wx's converter refuses a whole text
+// for one code unit that is no character (a lone surrogate, which registry
+// names may hold); here only that unit becomes U+FFFD.
+std::string JsonText(const wxString& text);
+
+// One driver's object, or a whole document, as the report writes it: two
+// spaces an indent, every text as UTF-8 (never "\u" escapes but for control
+// characters), nested `depth` levels deep.
+std::string DumpJson(const JsonValue& value, int depth);
+
+class JsonReport : public ReportWriter
+{
+public:
+    // Where the facts of a driver go instead, one line each, in the process
+    // that questions a driver for another (app/isolation.h).
+    typedef std::function<void(const std::string& line)> FactSink;
+
+    explicit JsonReport(long dumpLevel, FactSink sink = FactSink());
+
+    virtual void NoDriverKey(ScanStep step) wxOVERRIDE;
+    virtual void BeginList(size_t count) wxOVERRIDE;
+    virtual void EndList() wxOVERRIDE;
+    virtual void Skipped(const SkippedDriver& skip) wxOVERRIDE;
+    virtual void BeginDriver(const DriverEntry& entry) wxOVERRIDE;
+    virtual void Details(const DriverInfo& info) wxOVERRIDE;
+    virtual void Capability(const wchar_t* name, bool supported) wxOVERRIDE;
+    virtual void Channel(int32_t position, bool input, const ChannelInfo& channel) wxOVERRIDE;
+    virtual void Failed(const DriverFailure& failure) wxOVERRIDE;
+    virtual void EndDriver() wxOVERRIDE {}
+    virtual void DriverReleased() wxOVERRIDE;
+    virtual void Fact(const std::string& line) wxOVERRIDE;
+
+    // A driver's facts as the writer calls above hand them on: each one a
+    // JSON value complete in itself, so that they could as well come one
+    // by one from elsewhere, and a sequence cut short still holds what came
+    // before. Details: the answers up to the latencies; capability:
+    // [name, supported]; channel: one channel's object; error: the error.
+    enum FactKind { kDetailsFact, kCapabilityFact, kChannelFact, kErrorFact };
+    void AddFact(FactKind kind, JsonValue value);
+
+private:
+    JsonValue Head() const;
+    void WriteDriver(const JsonValue& driver);
+
+    const long dumpLevel;
+    FactSink sink;
+    JsonValue driver;     // the entry being reported
+    bool anyDriver;       // one object written already: the next needs a comma
+};
+
+#endif

@@ -1,0 +1,46 @@
+// The report as text: the lines the tool has always printed, byte for byte.
+#ifndef ASIOPROBE_APP_TEXTREPORT_H
+#define ASIOPROBE_APP_TEXTREPORT_H
+
+#include <wx/string.h>
+
+#include "app/reportwriter.h"
+
+class TextReport : public ReportWriter
+{
+public:
+    explicit TextReport(long dumpLevel);
+
+    virtual void NoDriverKey(ScanStep step) wxOVERRIDE;
+    virtual void BeginList(size_t count) wxOVERRIDE;
+    virtual void EndList() wxOVERRIDE {}
+    // Only the log says it.
+    virtual void Skipped(const SkippedDriver&) wxOVERRIDE {}
+    virtual void BeginDriver(const DriverEntry& entry) wxOVERRIDE;
+    virtual void Details(const DriverInfo& info) wxOVERRIDE;
+    virtual void Capability(const wchar_t* name, bool supported) wxOVERRIDE;
+    virtual void Channel(int32_t position, bool input, const ChannelInfo& channel) wxOVERRIDE;
+    // Only the log says it.
+    virtual void Failed(const DriverFailure&) wxOVERRIDE {}
+    virtual void EndDriver() wxOVERRIDE;
+
+private:
+    const long dumpLevel;
+    // Looked up once: each lookup converts the text and hashes it, which
+    // for thousands of drivers or channels cost more than printing them.
+    const wxString separator;
+    const wxString nameLine;
+    const wxString clsidLine;
+    const wxString pathLine;
+    const wxString yes;
+    const wxString no;
+    const wxString inputHeading;
+    const wxString outputHeading;
+    const wxString active;
+    const wxString inactive;
+    const wxString channelNameLine;
+    const wxString sampleTypeLine;
+    const wxString channelGroupLine;
+};
+
+#endif

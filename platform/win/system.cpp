@@ -1,0 +1,11 @@
+#include "platform/system.h"
+
+namespace platform
+{
+
+const char* GetSystemName()
+{
+    return "windows";
+}
+
+} // namespace platform
