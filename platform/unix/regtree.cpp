@@ -197,14 +197,21 @@ struct RegistryStore
     char* next = nullptr;
     size_t left = 0;
 
-    // Open addressing; a slot holds a key, or a value with its low bit set,
-    // beside its hash, so that a probe reads one cache line.
+    // Open addressing; a slot holds a key, or a value's entry with its low
+    // bit set, beside its hash, so that a probe reads one cache line.
     struct Slot
     {
         uintptr_t item;
         uint32_t hash;
     };
     std::vector<Slot> slots = std::vector<Slot>(64);
+    // A value knows no key of its own, which only the values of keys with
+    // many need (most keys have one or two): their entries name it.
+    struct IndexedValue
+    {
+        RegistryValue* value;
+        const RegistryNode* key;
+    };
     size_t used = 0;
 
     RegistryText text;
@@ -284,15 +291,32 @@ struct RegistryStore
         {
             if ( slots[i].hash != hash || (slots[i].item & 1) != value )
                 continue;
-            Item* item = reinterpret_cast<Item*>(slots[i].item & ~uintptr_t(1));
-            if ( !item->m_removed && Owner(item) == owner && IsSameName(NameOf(item), name, length) )
+            const void* itemOwner;
+            Item* item = Unpack(slots[i].item, itemOwner, static_cast<Item*>(nullptr));
+            if ( !item->m_removed && itemOwner == owner && IsSameName(NameOf(item), name, length) )
                 return item;
         }
         return nullptr;
     }
 
-    static const void* Owner(const RegistryNode* node) { return node->m_parent; }
-    static const void* Owner(const RegistryValue* value) { return value->m_key; }
+    static RegistryNode* Unpack(uintptr_t slot, const void*& owner, RegistryNode*)
+    {
+        RegistryNode* node = reinterpret_cast<RegistryNode*>(slot);
+        owner = node->m_parent;
+        return node;
+    }
+    static RegistryValue* Unpack(uintptr_t slot, const void*& owner, RegistryValue*)
+    {
+        const IndexedValue* entry = reinterpret_cast<const IndexedValue*>(slot & ~uintptr_t(1));
+        owner = entry->key;
+        return entry->value;
+    }
+
+    void InsertValue(const RegistryNode& key, RegistryValue* value, uint32_t hash)
+    {
+        IndexedValue* entry = new (Allocate(sizeof(IndexedValue))) IndexedValue{ value, &key };
+        Insert(reinterpret_cast<uintptr_t>(entry) | 1, hash);
+    }
 
     void Insert(uintptr_t item, uint32_t hash)
     {
@@ -427,18 +451,17 @@ void RegistryStore::SetValue(RegistryNode& key, const Unit* name, size_t length,
         const RegistryName kept = Keep(name, length);
         value->m_nameText = kept.text;
         value->m_nameLength = kept.length;
-        value->m_key = &key;
         value->m_next = key.m_values;
         key.m_values = value;
         ++key.m_valueCount;
         if ( key.m_valueCount > itemsInList + 1 )
         {
-            Insert(reinterpret_cast<uintptr_t>(value) | 1, HashName(&key, true, name, length));
+            InsertValue(key, value, HashName(&key, true, name, length));
         }
         else if ( key.m_valueCount == itemsInList + 1 )
         {
             for ( RegistryValue* v = key.m_values; v; v = v->m_next )
-                Insert(reinterpret_cast<uintptr_t>(v) | 1, HashName(&key, true, v->m_nameText, v->m_nameLength));
+                InsertValue(key, v, HashName(&key, true, v->m_nameText, v->m_nameLength));
         }
     }
     value->m_type = type;

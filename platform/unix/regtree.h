@@ -88,7 +88,6 @@ private:
     friend struct RegistryStore;
     const char16_t* m_nameText = nullptr;
     const unsigned char* m_bytes = nullptr;
-    const RegistryNode* m_key = nullptr;
     RegistryValue* m_next = nullptr;   // the key's values, last set first
     uint32_t m_nameLength = 0;
     uint32_t m_size = 0;
