@@ -66,21 +66,24 @@ bool IsBefore(RegistryName a, RegistryName b)
 // wxString holds UTF-32 here; registry names are UTF-16.
 void ToUtf16(const wxString& text, size_t start, size_t end, std::u16string& out)
 {
-    out.clear();
+    // Room for a surrogate pair each, written through a plain pointer.
+    out.resize(2 * (end - start));
+    char16_t* next = &out[0];
     const wchar_t* units = text.wc_str();
     for ( size_t i = start; i < end; ++i )
     {
         const uint32_t c = static_cast<uint32_t>(units[i]);
         if ( c < 0x10000 )
         {
-            out += char16_t(c);
+            *next++ = char16_t(c);
         }
         else
         {
-            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
-            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+            *next++ = char16_t(0xD800 + ((c - 0x10000) >> 10));
+            *next++ = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
         }
     }
+    out.resize(next - out.data());
 }
 
 // A key of no tree.
@@ -198,13 +201,10 @@ struct RegistryStore
     size_t left = 0;
 
     // Open addressing; a slot holds a key, or a value's entry with its low
-    // bit set, beside its hash, so that a probe reads one cache line.
-    struct Slot
-    {
-        uintptr_t item;
-        uint32_t hash;
-    };
-    std::vector<Slot> slots = std::vector<Slot>(64);
+    // bit set. Hashes are not kept beside them: growing the table hashes the
+    // names again, which costs less than the memory would.
+    std::vector<uintptr_t> slots = std::vector<uintptr_t>(64);
+    size_t used = 0;
     // A value knows no key of its own, which only the values of keys with
     // many need (most keys have one or two): their entries name it.
     struct IndexedValue
@@ -212,7 +212,6 @@ struct RegistryStore
         RegistryValue* value;
         const RegistryNode* key;
     };
-    size_t used = 0;
 
     RegistryText text;
     // The subkeys of each key enumerated, in Windows' order.
@@ -285,14 +284,20 @@ struct RegistryStore
     Item* Find(const void* owner, const Unit* name, size_t length) const
     {
         const bool value = std::is_same<Item, RegistryValue>::value;
-        const uint32_t hash = HashName(owner, value, name, length);
+        return Find<Item>(owner, HashName(owner, value, name, length), name, length);
+    }
+
+    template <typename Item, typename Unit>
+    Item* Find(const void* owner, uint32_t hash, const Unit* name, size_t length) const
+    {
+        const bool value = std::is_same<Item, RegistryValue>::value;
         const size_t mask = slots.size() - 1;
-        for ( size_t i = hash & mask; slots[i].item; i = (i + 1) & mask )
+        for ( size_t i = hash & mask; slots[i]; i = (i + 1) & mask )
         {
-            if ( slots[i].hash != hash || (slots[i].item & 1) != value )
+            if ( (slots[i] & 1) != value )
                 continue;
             const void* itemOwner;
-            Item* item = Unpack(slots[i].item, itemOwner, static_cast<Item*>(nullptr));
+            Item* item = Unpack(slots[i], itemOwner, static_cast<Item*>(nullptr));
             if ( !item->m_removed && itemOwner == owner && IsSameName(NameOf(item), name, length) )
                 return item;
         }
@@ -318,24 +323,41 @@ struct RegistryStore
         Insert(reinterpret_cast<uintptr_t>(entry) | 1, hash);
     }
 
+    static uint32_t HashOf(uintptr_t slot)
+    {
+        const void* owner;
+        if ( slot & 1 )
+        {
+            const RegistryValue* value = Unpack(slot, owner, static_cast<RegistryValue*>(nullptr));
+            return HashName(owner, true, value->m_nameText, value->m_nameLength);
+        }
+        const RegistryNode* node = Unpack(slot, owner, static_cast<RegistryNode*>(nullptr));
+        return HashName(owner, false, node->m_nameText, node->m_nameLength);
+    }
+
     void Insert(uintptr_t item, uint32_t hash)
     {
         if ( 3 * (used + 1) > 2 * slots.size() )
         {
-            std::vector<Slot> old(2 * slots.size());
+            std::vector<uintptr_t> old(2 * slots.size());
             old.swap(slots);
             used = 0;
-            for ( const Slot& slot : old )
+            for ( const uintptr_t slot : old )
             {
-                if ( slot.item )
-                    Insert(slot.item, slot.hash);
+                if ( slot )
+                    Place(slot, HashOf(slot));
             }
         }
+        Place(item, hash);
+    }
+
+    void Place(uintptr_t item, uint32_t hash)
+    {
         const size_t mask = slots.size() - 1;
         size_t i = hash & mask;
-        while ( slots[i].item )
+        while ( slots[i] )
             i = (i + 1) & mask;
-        slots[i] = { item, hash };
+        slots[i] = item;
         ++used;
     }
 
@@ -406,7 +428,11 @@ void RegistryTree::KeepText(RegistryText text)
 template <typename Unit>
 RegistryNode* RegistryStore::AddSubkey(RegistryNode& parent, const Unit* name, size_t length)
 {
-    if ( RegistryNode* found = FindSubkey(&parent, name, length) )
+    // The name is hashed once, for the lookup and the insertion both.
+    const bool indexed = parent.m_subkeyCount > itemsInList;
+    const uint32_t hash = indexed ? HashName(&parent, false, name, length) : 0;
+    if ( RegistryNode* found = indexed ? Find<RegistryNode>(&parent, hash, name, length)
+                                       : FindSubkey(&parent, name, length) )
         return found;
     RegistryNode* node = NewNode(&parent, Keep(name, length));
     node->m_nextSibling = parent.m_firstChild;
@@ -415,9 +441,9 @@ RegistryNode* RegistryStore::AddSubkey(RegistryNode& parent, const Unit* name, s
     parent.m_orderStale = true;
     // A key that has come to many indexes them all (again, after removals
     // took it down to a few: a key twice in the table is found all the same).
-    if ( parent.m_subkeyCount > itemsInList + 1 )
+    if ( indexed )
     {
-        Insert(reinterpret_cast<uintptr_t>(node), HashName(&parent, false, name, length));
+        Insert(reinterpret_cast<uintptr_t>(node), hash);
     }
     else if ( parent.m_subkeyCount == itemsInList + 1 )
     {
@@ -444,7 +470,10 @@ template <typename Unit>
 void RegistryStore::SetValue(RegistryNode& key, const Unit* name, size_t length, uint32_t type,
                              RegistryData data)
 {
-    RegistryValue* value = FindValue(&key, name, length);
+    const bool indexed = key.m_valueCount > itemsInList;
+    const uint32_t hash = indexed ? HashName(&key, true, name, length) : 0;
+    RegistryValue* value = indexed ? Find<RegistryValue>(&key, hash, name, length)
+                                   : FindValue(&key, name, length);
     if ( !value )
     {
         value = new (Allocate(sizeof(RegistryValue))) RegistryValue;
@@ -454,9 +483,9 @@ void RegistryStore::SetValue(RegistryNode& key, const Unit* name, size_t length,
         value->m_next = key.m_values;
         key.m_values = value;
         ++key.m_valueCount;
-        if ( key.m_valueCount > itemsInList + 1 )
+        if ( indexed )
         {
-            InsertValue(key, value, HashName(&key, true, name, length));
+            InsertValue(key, value, hash);
         }
         else if ( key.m_valueCount == itemsInList + 1 )
         {
