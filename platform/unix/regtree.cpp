@@ -195,15 +195,23 @@ uint32_t HashName(const void* owner, bool value, const Unit* name, size_t length
 // Held through a pointer, so that keys keep it when the tree is moved.
 struct RegistryStore
 {
-    // The arena.
+    // The arena. Keys and values lie in blocks of one size, so that a slot
+    // of the hash table finds them by a 32-bit reference (17 bits of block,
+    // 15 of offset: far more than the largest file read makes).
+    static const size_t blockSize = size_t(256) << 10;
     std::vector<std::unique_ptr<char[]>> blocks;
+    std::vector<std::pair<uintptr_t, uint32_t>> blockStarts;   // of those blocks, by address
     char* next = nullptr;
     size_t left = 0;
 
-    // Open addressing; a slot holds a key, or a value's entry with its low
-    // bit set. Hashes are not kept beside them: growing the table hashes the
-    // names again, which costs less than the memory would.
-    std::vector<uintptr_t> slots = std::vector<uintptr_t>(64);
+    // Open addressing; a slot holds the reference of a key, or of a value's
+    // entry, beside the hash of its name, whose top bit says which.
+    struct Slot
+    {
+        uint32_t hash;
+        uint32_t ref;   // 0 for none
+    };
+    std::vector<Slot> slots = std::vector<Slot>(64);
     size_t used = 0;
     // A value knows no key of its own, which only the values of keys with
     // many need (most keys have one or two): their entries name it.
@@ -226,16 +234,41 @@ struct RegistryStore
         size = (size + 7) & ~size_t(7);
         if ( size > left )
         {
-            const size_t block = std::max(size, size_t(256) << 10);
-            blocks.emplace_back(new char[block]);
+            // Large data have a block of their own, and the keys and values
+            // that follow stay in one of the common size.
+            if ( size > blockSize / 4 )
+            {
+                blocks.emplace_back(new char[size]);
+                return blocks.back().get();
+            }
+            blocks.emplace_back(new char[blockSize]);
             next = blocks.back().get();
-            left = block;
+            left = blockSize;
+            const std::pair<uintptr_t, uint32_t> start(reinterpret_cast<uintptr_t>(next),
+                                                      uint32_t(blocks.size() - 1));
+            blockStarts.insert(std::upper_bound(blockStarts.begin(), blockStarts.end(), start), start);
         }
         void* p = next;
         next += size;
         left -= size;
         return p;
     }
+
+    // The block's number and the offset in it in units of 8 bytes, plus one.
+    uint32_t RefOf(const void* item) const
+    {
+        const uintptr_t address = reinterpret_cast<uintptr_t>(item);
+        const auto block = std::upper_bound(blockStarts.begin(), blockStarts.end(), address,
+                                            [](uintptr_t a, const std::pair<uintptr_t, uint32_t>& b)
+                                            { return a < b.first; }) - 1;
+        return ((block->second << 15) | uint32_t((address - block->first) >> 3)) + 1;
+    }
+    const void* ItemOf(uint32_t ref) const
+    {
+        --ref;
+        return blocks[ref >> 15].get() + size_t(ref & 0x7FFF) * 8;
+    }
+    static uint32_t SlotHash(uint32_t hash, bool value) { return (hash & 0x7FFFFFFF) | (uint32_t(value) << 31); }
 
     // Takes the item out of the list that starts at `head`.
     template <typename Item>
@@ -290,29 +323,29 @@ struct RegistryStore
     template <typename Item, typename Unit>
     Item* Find(const void* owner, uint32_t hash, const Unit* name, size_t length) const
     {
-        const bool value = std::is_same<Item, RegistryValue>::value;
+        hash = SlotHash(hash, std::is_same<Item, RegistryValue>::value);
         const size_t mask = slots.size() - 1;
-        for ( size_t i = hash & mask; slots[i]; i = (i + 1) & mask )
+        for ( size_t i = hash & mask; slots[i].ref; i = (i + 1) & mask )
         {
-            if ( (slots[i] & 1) != value )
+            if ( slots[i].hash != hash )
                 continue;
             const void* itemOwner;
-            Item* item = Unpack(slots[i], itemOwner, static_cast<Item*>(nullptr));
+            Item* item = Unpack(ItemOf(slots[i].ref), itemOwner, static_cast<Item*>(nullptr));
             if ( !item->m_removed && itemOwner == owner && IsSameName(NameOf(item), name, length) )
                 return item;
         }
         return nullptr;
     }
 
-    static RegistryNode* Unpack(uintptr_t slot, const void*& owner, RegistryNode*)
+    static RegistryNode* Unpack(const void* item, const void*& owner, RegistryNode*)
     {
-        RegistryNode* node = reinterpret_cast<RegistryNode*>(slot);
+        RegistryNode* node = static_cast<RegistryNode*>(const_cast<void*>(item));
         owner = node->m_parent;
         return node;
     }
-    static RegistryValue* Unpack(uintptr_t slot, const void*& owner, RegistryValue*)
+    static RegistryValue* Unpack(const void* item, const void*& owner, RegistryValue*)
     {
-        const IndexedValue* entry = reinterpret_cast<const IndexedValue*>(slot & ~uintptr_t(1));
+        const IndexedValue* entry = static_cast<const IndexedValue*>(item);
         owner = entry->key;
         return entry->value;
     }
@@ -320,44 +353,37 @@ struct RegistryStore
     void InsertValue(const RegistryNode& key, RegistryValue* value, uint32_t hash)
     {
         IndexedValue* entry = new (Allocate(sizeof(IndexedValue))) IndexedValue{ value, &key };
-        Insert(reinterpret_cast<uintptr_t>(entry) | 1, hash);
+        Insert(entry, SlotHash(hash, true));
     }
 
-    static uint32_t HashOf(uintptr_t slot)
+    void InsertNode(const RegistryNode* node, uint32_t hash)
     {
-        const void* owner;
-        if ( slot & 1 )
-        {
-            const RegistryValue* value = Unpack(slot, owner, static_cast<RegistryValue*>(nullptr));
-            return HashName(owner, true, value->m_nameText, value->m_nameLength);
-        }
-        const RegistryNode* node = Unpack(slot, owner, static_cast<RegistryNode*>(nullptr));
-        return HashName(owner, false, node->m_nameText, node->m_nameLength);
+        Insert(node, SlotHash(hash, false));
     }
 
-    void Insert(uintptr_t item, uint32_t hash)
+    void Insert(const void* item, uint32_t hash)
     {
         if ( 3 * (used + 1) > 2 * slots.size() )
         {
-            std::vector<uintptr_t> old(2 * slots.size());
+            std::vector<Slot> old(2 * slots.size());
             old.swap(slots);
             used = 0;
-            for ( const uintptr_t slot : old )
+            for ( const Slot& slot : old )
             {
-                if ( slot )
-                    Place(slot, HashOf(slot));
+                if ( slot.ref )
+                    Place(slot);
             }
         }
-        Place(item, hash);
+        Place({ hash, RefOf(item) });
     }
 
-    void Place(uintptr_t item, uint32_t hash)
+    void Place(Slot slot)
     {
         const size_t mask = slots.size() - 1;
-        size_t i = hash & mask;
-        while ( slots[i] )
+        size_t i = slot.hash & mask;
+        while ( slots[i].ref )
             i = (i + 1) & mask;
-        slots[i] = item;
+        slots[i] = slot;
         ++used;
     }
 
@@ -443,12 +469,12 @@ RegistryNode* RegistryStore::AddSubkey(RegistryNode& parent, const Unit* name, s
     // took it down to a few: a key twice in the table is found all the same).
     if ( indexed )
     {
-        Insert(reinterpret_cast<uintptr_t>(node), hash);
+        InsertNode(node, hash);
     }
     else if ( parent.m_subkeyCount == itemsInList + 1 )
     {
         for ( RegistryNode* n = parent.m_firstChild; n; n = n->m_nextSibling )
-            Insert(reinterpret_cast<uintptr_t>(n), HashName(&parent, false, n->m_nameText, n->m_nameLength));
+            InsertNode(n, HashName(&parent, false, n->m_nameText, n->m_nameLength));
     }
     return node;
 }
