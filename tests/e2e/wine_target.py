@@ -198,6 +198,15 @@ class WineTarget:
     # Running --------------------------------------------------------------
 
     def run_redirected(self, case, case_dir, env):
+        result = self.run_redirected_once(case, case_dir, env)
+        # Seen once in a few thousand runs on a loaded two-core machine: the
+        # loader gives up with status 1 before the program says anything.
+        # asioprobe itself never ends with 1, so that run is Wine's, not ours.
+        if result == (b'', b'', 1):
+            result = self.run_redirected_once(case, case_dir, env)
+        return result
+
+    def run_redirected_once(self, case, case_dir, env):
         out_path = os.path.join(case_dir, 'stdout')
         # A pipe case's output is kept in the same file once it has come.
         pipe = getattr(case, 'pipe', False)
