@@ -58,6 +58,18 @@ public:
     void Stop();
 
 private:
+    // The first whole line of what has come, taken off it; both systems
+    // read the channel in chunks that may hold part of a line or several.
+    bool TakeLine(std::string& line)
+    {
+        const std::string::size_type end = received.find('\n');
+        if ( end == std::string::npos )
+            return false;
+        line.assign(received, 0, end);
+        received.erase(0, end + 1);
+        return true;
+    }
+
     struct Handles;
     Handles* handles;
     std::string received;

@@ -186,13 +186,8 @@ ChannelWait ChildProcess::ReadLine(long long milliseconds, std::string& line)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for ( ;; )
     {
-        const std::string::size_type end = received.find('\n');
-        if ( end != std::string::npos )
-        {
-            line = received.substr(0, end);
-            received.erase(0, end + 1);
+        if ( TakeLine(line) )
             return ChannelWait::Line;
-        }
         if ( handles->fromChild < 0 )
             return ChannelWait::Closed;
 
