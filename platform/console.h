@@ -75,18 +75,25 @@ bool FormatStrings(const Char* format, const wxString* const* args, size_t count
 inline const wxString* StringArgument(const wxString& arg) { return &arg; }
 template <typename T> const wxString* StringArgument(const T&) { return nullptr; }
 
+// One line: `raw` is the format as given (the wide one that wx makes of a
+// wxFormatString reads "%ls" for "%s"), `format` what Printf takes.
+template <typename Char, typename Format, typename... Args>
+void WriteFormatted(const Char* raw, const Format& format, const Args&... args)
+{
+    // One string for every line: its buffer is reused.
+    static wxString line;
+    const wxString* const strings[] = { StringArgument(args)... };
+    if ( !FormatStrings(raw, strings, sizeof...(args), line) )
+        line.Printf(format, args...);
+    WriteConsoleText(line);
+}
+
 // The report's lines, formatted as wxString::Printf formats them. A format
 // without arguments is printed as it is, as wxPrintf prints it.
 template <typename... Args>
 void ReportPrintf(const wxFormatString& format, const Args&... args)
 {
-    // One string for every line: its buffer is reused.
-    static wxString line;
-    const wxString* const strings[] = { StringArgument(args)... };
-    // The format as given: the wide one wx makes of it reads "%ls" for "%s".
-    if ( !FormatStrings(format.InputAsString().wc_str(), strings, sizeof...(args), line) )
-        line.Printf(format, args...);
-    WriteConsoleText(line);
+    WriteFormatted(format.InputAsString().wc_str(), format, args...);
 }
 
 inline void ReportPrintf(const wxFormatString& format)
@@ -98,11 +105,7 @@ inline void ReportPrintf(const wxFormatString& format)
 template <size_t N, typename... Args>
 void ReportPrintf(const char (&format)[N], const Args&... args)
 {
-    static wxString line;
-    const wxString* const strings[] = { StringArgument(args)... };
-    if ( !FormatStrings(format, strings, sizeof...(args), line) )
-        line.Printf(format, args...);
-    WriteConsoleText(line);
+    WriteFormatted(static_cast<const char*>(format), format, args...);
 }
 
 template <size_t N>
