@@ -59,6 +59,10 @@ static const ViewReader viewReaders[] = {
 // --verbose, say how many there are and which build reports them.
 void NoteOtherView(const wxString& asioPath)
 {
+    // Opening the other view costs a registry lookup that only this note
+    // needs.
+    if ( !wxLog::GetVerbose() )
+        return;
     int bits = 0;
     size_t count = 0;
     if ( !platform::CountKeysInOtherView(asioPath, bits, count) || count == 0 )
