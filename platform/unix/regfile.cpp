@@ -1,11 +1,11 @@
 // The reader for the two file formats that hold a registry: the registry
 // editor's exports ("Windows Registry Editor Version 5.00", "REGEDIT4") and
 // Wine's own files ("WINE REGISTRY Version 2"). A file is read whole and
-// parsed line by line into a fresh tree that replaces the caller's only when
-// every line was good: in UTF-16 as it is (as regedit writes its exports),
-// as its bytes when they are ASCII (as Wine writes its files), otherwise
-// decoded to UTF-16 first. Names and data are unescaped in place, never
-// longer than their text in the file, and the tree keeps the text.
+// every line is checked before the tree replaces the caller's: in UTF-16 as
+// it is (as regedit writes its exports), as its bytes when they are ASCII
+// (as Wine writes its files), otherwise decoded to UTF-16 first. Key lines
+// make the tree's keys; value lines are read again, from the text the tree
+// keeps, when a value of their key is asked for.
 #include "platform/unix/regtree.h"
 
 #include <algorithm>
@@ -53,27 +53,19 @@ void DecodeWindows1252(const unsigned char* data, size_t size, char16_t* out)
 // ANSI code page otherwise. Never more units than bytes.
 size_t DecodeNarrowText(const unsigned char* data, size_t size, char16_t* out)
 {
-    size_t ascii = 0;
-    while ( ascii < size && data[ascii] < 0x80 )
-        ++ascii;
-    std::copy(data, data + ascii, out);
-    if ( ascii == size )
-        return size;
-
-    const char* rest = reinterpret_cast<const char*>(data + ascii);
-    const size_t restSize = size - ascii;
+    const char* text = reinterpret_cast<const char*>(data);
     wxMBConvStrictUTF8 utf8;
-    const size_t wide = utf8.ToWChar(nullptr, 0, rest, restSize);
+    const size_t wide = utf8.ToWChar(nullptr, 0, text, size);
     if ( wide != wxCONV_FAILED )
     {
         std::vector<wchar_t> chars(wide + 1);
-        utf8.ToWChar(chars.data(), wide, rest, restSize);
+        utf8.ToWChar(chars.data(), wide, text, size);
         wxMBConvUTF16 utf16;
         const size_t bytes = utf16.FromWChar(nullptr, 0, chars.data(), wide);
         if ( bytes != wxCONV_FAILED )
         {
-            utf16.FromWChar(reinterpret_cast<char*>(out + ascii), bytes, chars.data(), wide);
-            return ascii + bytes / 2;
+            utf16.FromWChar(reinterpret_cast<char*>(out), bytes, chars.data(), wide);
+            return bytes / 2;
         }
     }
     DecodeWindows1252(data, size, out);
@@ -97,17 +89,13 @@ bool StartsWith(const Unit* p, const Unit* end, const char* prefix)
 }
 
 // The first `c` at or after p, or end; bytes are searched with memchr.
-template <typename Pointer>
-Pointer FindUnit(Pointer p, Pointer end, char c)
+template <typename Unit>
+const Unit* FindUnit(const Unit* p, const Unit* end, char c)
 {
-    if constexpr ( sizeof(*p) == 1 )
+    if constexpr ( sizeof(Unit) == 1 )
     {
-        const Pointer found = static_cast<Pointer>(std::memchr(p, c, end - p));
+        const Unit* found = static_cast<const Unit*>(std::memchr(p, c, end - p));
         return found ? found : end;
-    }
-    else if ( c == '\0' )
-    {
-        return std::find(p, end, char16_t(0));
     }
     else
     {
@@ -157,156 +145,13 @@ int FindExportRoot(const Unit* name, size_t length)
     {
         const char* p = roots[i].name;
         size_t k = 0;
-        while ( k < length && p[k] && UpperCaseUnit(name[k]) == char16_t(p[k]) )
+        while ( k < length && p[k]
+                && UpperCaseUnit(static_cast<std::make_unsigned_t<Unit>>(name[k])) == char16_t(p[k]) )
             ++k;
         if ( k == length && !p[k] )
             return roots[i].root;
     }
     return unknownRoot;
-}
-
-// Over UTF-16 (char16_t), or over bytes (char) when the text is ASCII and
-// stays ASCII unescaped.
-template <typename Unit>
-class Parser
-{
-public:
-    Parser(Unit* text, size_t size, FileFormat format, RegistryTree& tree)
-        : m_text(text), m_end(text + size), m_firstNul(FindUnit(text, m_end, '\0')),
-          m_format(format), m_tree(tree)
-    {
-    }
-
-    // The header has been read by then: parsing starts on the next line.
-    bool Parse(Unit* start, int lineNumber);
-
-    int GetLineNumber() const { return m_lineNumber; }
-    const wxString& GetError() const { return m_error; }
-
-private:
-    bool NextLine();
-    bool Fail(const wxString& reason);
-
-    // A run of the text, unescaped in place.
-    struct Run
-    {
-        const Unit* text;
-        size_t length;
-    };
-
-    bool ParseKeyLine(Unit* p);
-    bool ParseValueLine(Unit* p);
-    bool ParseData(Unit* p, uint32_t& type, RegistryData& data);
-    bool ParseHexData(Unit* p, unsigned char* out, RegistryData& data);
-    bool ReadQuoted(Unit*& p, char16_t close, Run& out,
-                    const char* unterminated = wxTRANSLATE("unterminated string"));
-    bool ReadTypeNumber(Unit*& p, uint32_t& type);
-    bool CheckEndOfLine(const Unit* p);
-    void ReadWineRoot(const Unit* p);
-    RegistryData MakeTextData(Run text);
-
-    Unit* const m_text;
-    Unit* const m_end;
-    const Unit* const m_firstNul;
-    const FileFormat m_format;
-    RegistryTree& m_tree;
-
-    Unit* m_next = nullptr;
-    int m_lineNumber = 0;
-    Unit* m_line = nullptr;
-    Unit* m_lineEnd = nullptr;
-
-    // Each root, and the keys the last key line below it walked through.
-    RegistryNode* m_roots[3] = {};
-    std::vector<RegistryNode*> m_chains[3];
-    std::vector<Run> m_chainNames[3];
-    std::vector<Run> m_names;
-
-    bool m_inKey = false;
-    RegistryNode* m_key = nullptr;   // null inside a key that is not kept
-    RegistryTree::Root m_wineRoot = RegistryTree::LocalMachine;
-    wxString m_error;
-};
-
-template <typename Unit>
-bool Parser<Unit>::Fail(const wxString& reason)
-{
-    m_error = reason;
-    return false;
-}
-
-// False at the end of the text, and for a line we refuse, with the reason.
-template <typename Unit>
-bool Parser<Unit>::NextLine()
-{
-    if ( m_next >= m_end )
-        return false;
-    ++m_lineNumber;
-    Unit* const line = m_next;
-    Unit* const p = FindUnit(line, m_end, '\n');
-    if ( m_firstNul < p )
-        return Fail(_("NUL character"));
-    if ( size_t(p - line) > maxLineLength )
-        return Fail(_("line too long"));
-    m_line = line;
-    m_lineEnd = p;
-    if ( m_lineEnd > m_line && m_lineEnd[-1] == '\r' )
-        --m_lineEnd;
-    m_next = p + 1;
-    return true;
-}
-
-template <typename Unit>
-bool Parser<Unit>::Parse(Unit* start, int lineNumber)
-{
-    m_next = start;
-    m_lineNumber = lineNumber;
-    while ( NextLine() )
-    {
-        Unit* p = m_line;
-        while ( p != m_lineEnd && IsBlank(*p) )
-            ++p;
-        if ( p == m_lineEnd )
-            continue;
-
-        bool ok = true;
-        switch ( *p )
-        {
-            case ';':
-                if ( m_format == WineRegistry && !m_inKey )
-                    ReadWineRoot(p);
-                break;
-            case '#':
-                // Wine's "#time=", "#arch=", "#class=" and "#link" lines.
-                if ( m_format != WineRegistry )
-                    ok = Fail(_("unexpected text"));
-                break;
-            case '[':
-                ok = ParseKeyLine(p + 1);
-                break;
-            case '"':
-            case '@':
-                ok = ParseValueLine(p);
-                break;
-            default:
-                ok = Fail(_("unexpected text"));
-                break;
-        }
-        if ( !ok )
-            return false;
-    }
-    return m_error.empty();
-}
-
-// ";; All keys relative to \\User\\S-1-5-21-..." starts Wine's user.reg;
-// system.reg's keys are relative to \\Machine.
-template <typename Unit>
-void Parser<Unit>::ReadWineRoot(const Unit* p)
-{
-    if ( StartsWith(p, m_lineEnd, ";; All keys relative to \\\\User") )
-        m_wineRoot = RegistryTree::CurrentUser;
-    else if ( StartsWith(p, m_lineEnd, ";; All keys relative to \\\\Machine") )
-        m_wineRoot = RegistryTree::LocalMachine;
 }
 
 // Wine's escapes: the letters C has, "\[", "\]", \x and up to four hex
@@ -354,89 +199,258 @@ bool ReadWineEscape(const Unit*& p, const Unit* end, char16_t& out)
     return digits > 0;
 }
 
-// p is past the opening quote; on success it is past the closing one, and
-// the text, unescaped where it was, is followed by a NUL.
-template <typename Unit>
-bool Parser<Unit>::ReadQuoted(Unit*& p, char16_t close, Run& out, const char* unterminated)
+// What a value line says: its name, and the data it sets, or that it
+// removes the value. Names and text are in the parser's buffers.
+struct ValueLine
 {
-    Unit* const start = p;
-    Unit* const end = m_lineEnd;
-    Unit* q = p;
-    Unit* w = p;
-    // The first closing character not yet passed: a run ends at it or at a
-    // backslash before it (both searched with memchr in bytes).
-    Unit* closing = FindUnit(q, end, char(close));
-    while ( q != end )
+    const char16_t* name = nullptr;
+    size_t nameLength = 0;
+    bool remove = false;
+    uint32_t type = REG_NONE;
+    RegistryData data;
+};
+
+// Over UTF-16 (char16_t), or over bytes (char) when the text is ASCII. The
+// text is only read: what is unescaped or decoded goes to buffers of the
+// parser's own, reused from line to line.
+template <typename Unit>
+class Parser
+{
+public:
+    Parser(const Unit* end, FileFormat format)
+        : m_end(end), m_format(format)
     {
-        if ( closing < q )
-            closing = FindUnit(q, end, char(close));
-        // A run without escapes moves only once there was one before it.
-        Unit* const run = q;
-        q = FindUnit(q, closing, '\\');
-        if ( w != run )
-            std::memmove(w, run, (q - run) * sizeof(Unit));
-        w += q - run;
-        if ( q == end )
-            break;
-        if ( *q++ == Unit(close) )
+    }
+
+    // Every line from `start` on, the one after the header; the tree gets
+    // the keys and where their values are.
+    bool Parse(const Unit* start, int lineNumber, RegistryTree& tree);
+    // The value lines that start at `start`, read to the next key line:
+    // whether they leave the value there, and what it is then.
+    void FindValue(const Unit* start, const char16_t* name, size_t length, bool& present,
+                   FoundValue& found);
+
+    int GetLineNumber() const { return m_lineNumber; }
+    const wxString& GetError() const { return m_error; }
+
+private:
+    bool NextLine();
+    bool Fail(const wxString& reason);
+    // Room for what a line of `units` decodes to, twice over (a name and
+    // its text).
+    char16_t* Room(size_t units);
+
+    bool ParseKeyLine(const Unit* p, RegistryTree& tree);
+    bool ReadKeyPath(const Unit* raw, const Unit* end, size_t from, size_t& rawLength);
+    bool ParseValueLine(const Unit* p, ValueLine& line);
+    bool ParseData(const Unit* p, char16_t* out, ValueLine& line);
+    bool ParseHexData(const Unit* p, ValueLine& line);
+    bool ReadQuoted(const Unit*& p, char16_t close, char16_t*& out,
+                    const char* unterminated = wxTRANSLATE("unterminated string"));
+    bool ReadTypeNumber(const Unit*& p, uint32_t& type);
+    bool CheckEndOfLine(const Unit* p);
+    void ReadWineRoot(const Unit* p);
+
+    const Unit* const m_end;
+    const FileFormat m_format;
+    const Unit* m_firstNul = m_end;
+
+    const Unit* m_next = nullptr;
+    int m_lineNumber = 0;
+    const Unit* m_line = nullptr;
+    const Unit* m_lineEnd = nullptr;
+
+    Text m_units;
+    std::vector<unsigned char> m_bytes;
+
+    // Each root, and the key line before below it: the raw text of its
+    // path (past the root's name in an export), where each of its names
+    // after the first starts in that text, and the keys they name.
+    struct Chain
+    {
+        const Unit* raw = nullptr;
+        size_t rawLength = 0;
+        std::vector<size_t> starts;
+        std::vector<RegistryNode*> keys;
+    };
+    RegistryNode* m_roots[3] = {};
+    Chain m_chains[3];
+    // The names a key line spells out, and where they start.
+    std::vector<std::pair<const char16_t*, size_t>> m_names;
+    std::vector<size_t> m_starts;
+
+    bool m_inKey = false;
+    RegistryNode* m_key = nullptr;   // null inside a key that is not kept
+    bool m_keyHasLines = false;      // since its key line
+    RegistryTree::Root m_wineRoot = RegistryTree::LocalMachine;
+    wxString m_error;
+};
+
+template <typename Unit>
+bool Parser<Unit>::Fail(const wxString& reason)
+{
+    m_error = reason;
+    return false;
+}
+
+template <typename Unit>
+char16_t* Parser<Unit>::Room(size_t units)
+{
+    if ( m_units.size() < 2 * units + 2 )
+        m_units.resize(2 * units + 2);
+    return m_units.data();
+}
+
+// False at the end of the text, and for a line we refuse, with the reason.
+template <typename Unit>
+bool Parser<Unit>::NextLine()
+{
+    if ( m_next >= m_end )
+        return false;
+    ++m_lineNumber;
+    const Unit* const line = m_next;
+    const Unit* const p = FindUnit(line, m_end, '\n');
+    if ( m_firstNul < p )
+        return Fail(_("NUL character"));
+    if ( size_t(p - line) > maxLineLength )
+        return Fail(_("line too long"));
+    m_line = line;
+    m_lineEnd = p;
+    if ( m_lineEnd > m_line && m_lineEnd[-1] == '\r' )
+        --m_lineEnd;
+    m_next = p + 1;
+    return true;
+}
+
+template <typename Unit>
+bool Parser<Unit>::Parse(const Unit* start, int lineNumber, RegistryTree& tree)
+{
+    m_next = start;
+    m_lineNumber = lineNumber;
+    m_firstNul = FindUnit(start, m_end, '\0');
+
+    ValueLine value;
+    while ( NextLine() )
+    {
+        const Unit* p = m_line;
+        while ( p != m_lineEnd && IsBlank(*p) )
+            ++p;
+        if ( p == m_lineEnd )
+            continue;
+
+        bool ok = true;
+        switch ( *p )
         {
-            *w = 0;
-            out.text = start;
-            out.length = size_t(w - start);
+            case ';':
+                if ( m_format == WineRegistry && !m_inKey )
+                    ReadWineRoot(p);
+                break;
+            case '#':
+                // Wine's "#time=", "#arch=", "#class=" and "#link" lines.
+                if ( m_format != WineRegistry )
+                    ok = Fail(_("unexpected text"));
+                break;
+            case '[':
+                ok = ParseKeyLine(p + 1, tree);
+                break;
+            case '"':
+            case '@':
+                if ( m_key && !m_keyHasLines )
+                {
+                    tree.AddValueLines(*m_key, m_line);
+                    m_keyHasLines = true;
+                }
+                ok = ParseValueLine(p, value);
+                break;
+            default:
+                ok = Fail(_("unexpected text"));
+                break;
+        }
+        if ( !ok )
+            return false;
+    }
+    return m_error.empty();
+}
+
+// The lines were read once already: none of them fails now.
+template <typename Unit>
+void Parser<Unit>::FindValue(const Unit* start, const char16_t* name, size_t length, bool& present,
+                             FoundValue& found)
+{
+    m_next = start;
+    m_inKey = true;
+    ValueLine value;
+    while ( NextLine() )
+    {
+        const Unit* p = m_line;
+        while ( p != m_lineEnd && IsBlank(*p) )
+            ++p;
+        if ( p == m_lineEnd || *p == ';' || *p == '#' )
+            continue;
+        if ( (*p != '"' && *p != '@') || !ParseValueLine(p, value) )
+            break;
+        if ( !IsSameName(value.name, value.nameLength, name, length) )
+            continue;
+        if ( value.remove )
+        {
+            present = false;
+            continue;
+        }
+        if ( !present )
+            found.name.assign(value.name, value.nameLength);
+        present = true;
+        found.type = value.type;
+        found.data.assign(value.data.begin(), value.data.end());
+    }
+}
+
+// ";; All keys relative to \\User\\S-1-5-21-..." starts Wine's user.reg;
+// system.reg's keys are relative to \\Machine.
+template <typename Unit>
+void Parser<Unit>::ReadWineRoot(const Unit* p)
+{
+    if ( StartsWith(p, m_lineEnd, ";; All keys relative to \\\\User") )
+        m_wineRoot = RegistryTree::CurrentUser;
+    else if ( StartsWith(p, m_lineEnd, ";; All keys relative to \\\\Machine") )
+        m_wineRoot = RegistryTree::LocalMachine;
+}
+
+// p is past the opening quote; on success it is past the closing one, and
+// `out` past the unescaped text and the NUL that follows it.
+template <typename Unit>
+bool Parser<Unit>::ReadQuoted(const Unit*& p, char16_t close, char16_t*& out, const char* unterminated)
+{
+    const Unit* q = p;
+    char16_t* w = out;
+    while ( q != m_lineEnd )
+    {
+        const char16_t c = static_cast<std::make_unsigned_t<Unit>>(*q++);
+        if ( c == close )
+        {
+            *w++ = 0;
+            out = w;
             p = q;
             return true;
         }
-        if ( q == end )
+        if ( c != '\\' )
+        {
+            *w++ = c;
+            continue;
+        }
+        if ( q == m_lineEnd )
             break;
         // The escape of nearly every one of Wine's key paths, and the same
         // in both formats.
-        if ( *q == '\\' )
+        if ( *q == '\\' || (m_format != WineRegistry && *q == '"') )
         {
-            *w++ = *q++;
+            *w++ = static_cast<std::make_unsigned_t<Unit>>(*q++);
         }
-        else if ( m_format == WineRegistry )
-        {
-            const Unit* escape = q;
-            char16_t unit;
-            if ( !ReadWineEscape(escape, static_cast<const Unit*>(end), unit) )
-                return Fail(_("bad escape sequence"));
-            // Bytes are parsed only where every escape stays ASCII.
-            if ( sizeof(Unit) == 1 && unit >= 0x80 )
-                return Fail(_("bad escape sequence"));
-            q += escape - q;
-            *w++ = Unit(unit);
-        }
-        else if ( *q == '"' )
-        {
-            *w++ = *q++;
-        }
-        else
+        else if ( m_format != WineRegistry || !ReadWineEscape(q, m_lineEnd, *w++) )
         {
             return Fail(_("bad escape sequence"));
         }
     }
     return Fail(wxGetTranslation(unterminated));
-}
-
-// Text data as Windows stores it: UTF-16LE with its NUL.
-template <typename Unit>
-RegistryData Parser<Unit>::MakeTextData(Run text)
-{
-    const size_t size = 2 * (text.length + 1);
-    if constexpr ( sizeof(Unit) == 2 )
-    {
-        return { reinterpret_cast<const unsigned char*>(text.text), size };
-    }
-    else
-    {
-        unsigned char* data = static_cast<unsigned char*>(m_tree.Allocate(size));
-        for ( size_t i = 0; i <= text.length; ++i )
-        {
-            data[2 * i] = static_cast<unsigned char>(text.text[i]);
-            data[2 * i + 1] = 0;
-        }
-        return { data, size };
-    }
 }
 
 template <typename Unit>
@@ -447,123 +461,180 @@ bool Parser<Unit>::CheckEndOfLine(const Unit* p)
     return p == m_lineEnd || Fail(_("unexpected text after value"));
 }
 
+// The names of a key path from `from` on (a place just past a separator,
+// or 0), up to `end` in an export and up to the closing bracket in Wine's
+// files, unescaped (Wine's) into the units buffer: added to m_names, and
+// where each one after the first starts in the raw text to m_starts.
 template <typename Unit>
-bool Parser<Unit>::ParseKeyLine(Unit* p)
+bool Parser<Unit>::ReadKeyPath(const Unit* raw, const Unit* end, size_t from, size_t& rawLength)
+{
+    char16_t* w = Room(end - raw);
+    const char16_t* part = w;
+    const Unit* p = raw + from;
+    if ( m_format != WineRegistry )
+    {
+        for ( ; p != end; ++p )
+        {
+            if ( *p == '\\' )
+            {
+                m_names.emplace_back(part, size_t(w - part));
+                m_starts.push_back(size_t(p + 1 - raw));
+                part = w;
+            }
+            else
+            {
+                *w++ = static_cast<std::make_unsigned_t<Unit>>(*p);
+            }
+        }
+        m_names.emplace_back(part, size_t(w - part));
+        rawLength = size_t(end - raw);
+        return true;
+    }
+
+    // Wine escapes key names and follows them with a time stamp.
+    for ( ;; )
+    {
+        if ( p == end )
+            return Fail(_("expected ']'"));
+        char16_t c = static_cast<std::make_unsigned_t<Unit>>(*p++);
+        if ( c == ']' )
+            break;
+        if ( c == '\\' )
+        {
+            if ( p == end )
+                return Fail(_("expected ']'"));
+            char16_t unit = '\\';
+            if ( *p == '\\' )
+                ++p;
+            else if ( !ReadWineEscape(p, end, unit) )
+                return Fail(_("bad escape sequence"));
+            c = unit;
+        }
+        if ( c == '\\' )
+        {
+            m_names.emplace_back(part, size_t(w - part));
+            m_starts.push_back(size_t(p - raw));
+            part = w;
+        }
+        else
+        {
+            *w++ = c;
+        }
+    }
+    m_names.emplace_back(part, size_t(w - part));
+    rawLength = size_t(p - 1 - raw);
+    return true;
+}
+
+template <typename Unit>
+bool Parser<Unit>::ParseKeyLine(const Unit* p, RegistryTree& tree)
 {
     const bool remove = m_format != WineRegistry && p != m_lineEnd && *p == '-';
     if ( remove )
         ++p;
 
-    Run path;
-    if ( m_format == WineRegistry )
-    {
-        // Wine escapes key names and follows them with a time stamp.
-        if ( !ReadQuoted(p, ']', path, wxTRANSLATE("expected ']'")) )
-            return false;
-    }
-    else
-    {
-        // Export key names are not escaped and may hold a ']' of their own.
-        Unit* close = m_lineEnd;
-        while ( close != p && close[-1] != ']' )
-            --close;
-        if ( close == p )
-            return Fail(_("expected ']'"));
-        path.text = p;
-        path.length = size_t(close - 1 - p);
-    }
-
-    const Unit* const end = path.text + path.length;
-    const Unit* start = path.text;
     int root = m_wineRoot;
+    const Unit* end = m_lineEnd;
+    bool named = true;
     if ( m_format != WineRegistry )
     {
-        const Unit* separator = FindUnit(start, end, '\\');
-        root = FindExportRoot(start, separator - start);
+        // Export key names are not escaped and may hold a ']' of their own.
+        while ( end != p && end[-1] != ']' )
+            --end;
+        if ( end == p )
+            return Fail(_("expected ']'"));
+        --end;
+        const Unit* separator = FindUnit(p, end, '\\');
+        root = FindExportRoot(p, separator - p);
         if ( root == unknownRoot )
             return Fail(_("unknown root key"));
-        start = separator == end ? end + 1 : separator + 1;
+        named = separator != end;
+        p = named ? separator + 1 : end;
     }
 
+    // Key lines mostly follow one another down the same few paths: the
+    // names that the line before below the same root spelt alike, up to a
+    // separator, were read and checked then, and are the same keys.
+    Chain* const chain = root >= 0 && !remove ? &m_chains[root] : nullptr;
+    size_t kept = 0;
     m_names.clear();
-    const size_t baseDepth = root == RegistryTree::ClassesRoot ? 2 : 0;
-    while ( start <= end )
+    m_starts.clear();
+    if ( chain && chain->raw )
     {
-        const Unit* stop = FindUnit(start, end, '\\');
-        if ( stop == start )
+        // Mostly all but the last name are the same.
+        for ( kept = chain->starts.size(); kept > 0; --kept )
+        {
+            const size_t length = chain->starts[kept - 1];
+            if ( length <= size_t(end - p) && std::memcmp(p, chain->raw, length * sizeof(Unit)) == 0 )
+                break;
+        }
+        m_starts.assign(chain->starts.begin(), chain->starts.begin() + kept);
+    }
+    size_t rawLength = 0;
+    if ( named && !ReadKeyPath(p, end, kept ? m_starts.back() : 0, rawLength) )
+        return false;
+
+    const size_t baseDepth = (root == RegistryTree::ClassesRoot ? 2 : 0) + kept;
+    for ( size_t i = 0; i < m_names.size(); ++i )
+    {
+        if ( m_names[i].second == 0 )
             return Fail(_("empty key name"));
-        if ( size_t(stop - start) > maxKeyNameLength )
+        if ( m_names[i].second > maxKeyNameLength )
             return Fail(_("key name too long"));
-        if ( baseDepth + m_names.size() >= maxKeyDepth )
+        if ( baseDepth + i >= maxKeyDepth )
             return Fail(_("key nested too deep"));
-        m_names.push_back({ start, size_t(stop - start) });
-        start = stop + 1;
     }
 
     m_inKey = true;
     m_key = nullptr;
+    m_keyHasLines = false;
     if ( root == skippedRoot )
         return true;
 
     if ( !m_roots[root] )
-        m_roots[root] = &m_tree.GetRootNode(static_cast<RegistryTree::Root>(root));
+        m_roots[root] = &tree.GetRootNode(static_cast<RegistryTree::Root>(root));
     RegistryNode* node = m_roots[root];
     if ( remove )
     {
         if ( m_names.empty() )
             return Fail(_("cannot remove a root key"));
         for ( size_t i = 0; node && i + 1 < m_names.size(); ++i )
-            node = m_tree.FindSubkey(*node, m_names[i].text, m_names[i].length);
+            node = tree.FindSubkey(*node, m_names[i].first, m_names[i].second);
         if ( node )
-            m_tree.RemoveSubkey(*node, m_names.back().text, m_names.back().length);
+            tree.RemoveSubkey(*node, m_names.back().first, m_names.back().second);
         // Any key on the chains may be gone.
-        for ( std::vector<RegistryNode*>& chain : m_chains )
-            chain.clear();
-        for ( std::vector<Run>& spelt : m_chainNames )
-            spelt.clear();
+        for ( Chain& each : m_chains )
+            each = Chain();
         return true;
     }
 
-    // Key lines mostly follow one another down the same few paths: the
-    // keys the last line walked through are taken again without looking
-    // them up.
-    // A name spelt as on the line before is the same key, found without
-    // folding case.
-    std::vector<RegistryNode*>& chain = m_chains[root];
-    std::vector<Run>& spelt = m_chainNames[root];
-    for ( size_t i = 0; i < m_names.size(); ++i )
+    chain->keys.resize(kept);
+    if ( kept )
+        node = chain->keys.back();
+    for ( const auto& name : m_names )
     {
-        const Run name = m_names[i];
-        if ( i < chain.size()
-             && ((spelt[i].length == name.length
-                  && std::equal(name.text, name.text + name.length, spelt[i].text))
-                 || RegistryTree::IsNamed(*chain[i], name.text, name.length)) )
-        {
-            node = chain[i];
-            spelt[i] = name;
-            continue;
-        }
-        chain.resize(i);
-        spelt.resize(i);
-        node = m_tree.AddSubkey(*node, name.text, name.length);
-        chain.push_back(node);
-        spelt.push_back(name);
+        node = tree.AddSubkey(*node, name.first, name.second);
+        chain->keys.push_back(node);
     }
-    chain.resize(m_names.size());
-    spelt.resize(m_names.size());
+    chain->raw = p;
+    chain->rawLength = rawLength;
+    chain->starts.swap(m_starts);
     m_key = node;
     return true;
 }
 
 template <typename Unit>
-bool Parser<Unit>::ParseValueLine(Unit* p)
+bool Parser<Unit>::ParseValueLine(const Unit* p, ValueLine& line)
 {
-    Run name = { p, 0 };
+    char16_t* out = Room(m_lineEnd - m_line);
+    line.name = out;
+    line.nameLength = 0;
     if ( *p++ == '"' )
     {
-        if ( !ReadQuoted(p, '"', name) )
+        if ( !ReadQuoted(p, '"', out) )
             return false;
-        if ( name.length > maxValueNameLength )
+        line.nameLength = size_t(out - line.name - 1);
+        if ( line.nameLength > maxValueNameLength )
             return Fail(_("value name too long"));
     }
     while ( p != m_lineEnd && IsBlank(*p) )
@@ -576,27 +647,15 @@ bool Parser<Unit>::ParseValueLine(Unit* p)
     if ( !m_inKey )
         return Fail(_("value outside a key"));
 
-    if ( m_format != WineRegistry && p != m_lineEnd && *p == '-' )
-    {
-        if ( !CheckEndOfLine(p + 1) )
-            return false;
-        if ( m_key )
-            m_tree.RemoveValue(*m_key, name.text, name.length);
-        return true;
-    }
-
-    uint32_t type;
-    RegistryData data;
-    if ( !ParseData(p, type, data) )
-        return false;
-    if ( m_key )
-        m_tree.SetValue(*m_key, name.text, name.length, type, data);
-    return true;
+    line.remove = m_format != WineRegistry && p != m_lineEnd && *p == '-';
+    if ( line.remove )
+        return CheckEndOfLine(p + 1);
+    return ParseData(p, out, line);
 }
 
 // "hex(2)" and "str(7)": the number is in hex.
 template <typename Unit>
-bool Parser<Unit>::ReadTypeNumber(Unit*& p, uint32_t& type)
+bool Parser<Unit>::ReadTypeNumber(const Unit*& p, uint32_t& type)
 {
     type = 0;
     int digits = 0;
@@ -611,31 +670,26 @@ bool Parser<Unit>::ReadTypeNumber(Unit*& p, uint32_t& type)
     return true;
 }
 
-// Binary data are written over their own text, from its first character
-// on: never more bytes than the text had.
+// Text goes to `out`, in the units buffer after the name; the rest to the
+// bytes buffer.
 template <typename Unit>
-bool Parser<Unit>::ParseData(Unit* p, uint32_t& type, RegistryData& data)
+bool Parser<Unit>::ParseData(const Unit* p, char16_t* out, ValueLine& line)
 {
-    unsigned char* const out = reinterpret_cast<unsigned char*>(p);
-    Run text;
-    if ( p != m_lineEnd && *p == '"' )
+    const char16_t* const text = out;
+    const bool quoted = p != m_lineEnd && *p == '"';
+    if ( quoted || (m_format == WineRegistry && StartsWith(p, m_lineEnd, "str(")) )
     {
+        line.type = REG_SZ;
+        if ( !quoted )
+        {
+            p += 4;
+            if ( !ReadTypeNumber(p, line.type) || p == m_lineEnd || *p != '"' )
+                return Fail(_("unknown value type"));
+        }
         ++p;
-        type = REG_SZ;
-        if ( !ReadQuoted(p, '"', text) || !CheckEndOfLine(p) )
+        if ( !ReadQuoted(p, '"', out) || !CheckEndOfLine(p) )
             return false;
-        data = MakeTextData(text);
-        return true;
-    }
-    if ( m_format == WineRegistry && StartsWith(p, m_lineEnd, "str(") )
-    {
-        p += 4;
-        if ( !ReadTypeNumber(p, type) || p == m_lineEnd || *p != '"' )
-            return Fail(_("unknown value type"));
-        ++p;
-        if ( !ReadQuoted(p, '"', text) || !CheckEndOfLine(p) )
-            return false;
-        data = MakeTextData(text);
+        line.data = { reinterpret_cast<const unsigned char*>(text), 2 * size_t(out - text) };
         return true;
     }
     if ( StartsWith(p, m_lineEnd, "dword:") )
@@ -647,55 +701,55 @@ bool Parser<Unit>::ParseData(Unit* p, uint32_t& type, RegistryData& data)
             value = value << 4 | uint32_t(GetHexDigit(*p));
         if ( digits == 0 || digits > 8 )
             return Fail(_("bad dword value"));
-        type = REG_DWORD;
+        line.type = REG_DWORD;
+        m_bytes.resize(4);
         for ( int i = 0; i < 4; ++i )
-            out[i] = static_cast<unsigned char>(value >> (8 * i));
-        data = { out, 4 };
+            m_bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+        line.data = { m_bytes.data(), 4 };
         return CheckEndOfLine(p);
     }
     if ( StartsWith(p, m_lineEnd, "hex:") )
     {
-        type = REG_BINARY;
-        return ParseHexData(p + 4, out, data);
+        line.type = REG_BINARY;
+        return ParseHexData(p + 4, line);
     }
-    if ( StartsWith(p, m_lineEnd, "hex(") )
+    if ( !StartsWith(p, m_lineEnd, "hex(") )
+        return Fail(_("unknown value type"));
+    p += 4;
+    if ( !ReadTypeNumber(p, line.type) )
+        return Fail(_("unknown value type"));
+    if ( !ParseHexData(p, line) )
+        return false;
+    // REGEDIT4 wrote text of these types in the ANSI code page; Windows
+    // converts it on import.
+    if ( m_format == Regedit4 && (line.type == REG_SZ || line.type == REG_EXPAND_SZ || line.type == REG_MULTI_SZ) )
     {
-        p += 4;
-        if ( !ReadTypeNumber(p, type) )
-            return Fail(_("unknown value type"));
-        if ( !ParseHexData(p, out, data) )
-            return false;
-        // REGEDIT4 wrote text of these types in the ANSI code page; Windows
-        // converts it on import. Its two bytes of UTF-16 for each byte fit
-        // in the "hex(2):" and the three characters that wrote each byte.
-        if ( m_format == Regedit4 && (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ) )
-        {
-            const std::vector<unsigned char> bytes(data.begin(), data.end());
-            Text units(bytes.size());
-            const size_t length = DecodeNarrowText(bytes.data(), bytes.size(), units.data());
-            if ( length > 0 )
-                std::memcpy(out, units.data(), 2 * length);
-            data = { out, 2 * length };
-        }
-        return true;
+        Text units(line.data.size);
+        const size_t length = DecodeNarrowText(line.data.bytes, line.data.size, units.data());
+        m_bytes.assign(reinterpret_cast<const unsigned char*>(units.data()),
+                       reinterpret_cast<const unsigned char*>(units.data() + length));
+        line.data = { m_bytes.data(), m_bytes.size() };
     }
-    return Fail(_("unknown value type"));
+    return true;
 }
 
 // Bytes in hex separated by commas; a line ending in a backslash goes on
 // with the next one.
 template <typename Unit>
-bool Parser<Unit>::ParseHexData(Unit* p, unsigned char* out, RegistryData& data)
+bool Parser<Unit>::ParseHexData(const Unit* p, ValueLine& line)
 {
-    unsigned char* w = out;
+    size_t written = 0;
     size_t length = m_lineEnd - p;
     for ( ;; )
     {
+        // Never more bytes than the line has characters.
+        if ( m_bytes.size() < written + size_t(m_lineEnd - p) )
+            m_bytes.resize(written + size_t(m_lineEnd - p));
         while ( p != m_lineEnd && IsBlank(*p) )
             ++p;
         if ( p == m_lineEnd )
         {
-            data = { out, size_t(w - out) };
+            line.data = { m_bytes.data(), written };
             return true;
         }
         if ( *p == '\\' )
@@ -720,7 +774,7 @@ bool Parser<Unit>::ParseHexData(Unit* p, unsigned char* out, RegistryData& data)
         ++p;
         if ( p != m_lineEnd && GetHexDigit(*p) >= 0 )
             value = value << 4 | GetHexDigit(*p++);
-        *w++ = static_cast<unsigned char>(value);
+        m_bytes[written++] = static_cast<unsigned char>(value);
 
         while ( p != m_lineEnd && IsBlank(*p) )
             ++p;
@@ -732,7 +786,7 @@ bool Parser<Unit>::ParseHexData(Unit* p, unsigned char* out, RegistryData& data)
 }
 
 template <typename Unit>
-bool FindHeader(Unit* text, Unit* end, FileFormat& format, Unit*& next, int& lineNumber)
+bool FindHeader(const Unit* text, const Unit* end, FileFormat& format, const Unit*& next, int& lineNumber)
 {
     static const struct
     {
@@ -745,11 +799,11 @@ bool FindHeader(Unit* text, Unit* end, FileFormat& format, Unit*& next, int& lin
         { "WINE REGISTRY Version 2",              WineRegistry },
     };
 
-    Unit* start = text;
+    const Unit* start = text;
     lineNumber = 0;
     while ( start < end )
     {
-        Unit* stop = FindUnit(start, end, '\n');
+        const Unit* stop = FindUnit(start, end, '\n');
         ++lineNumber;
         next = stop + 1;
 
@@ -827,40 +881,27 @@ int ReadWholeFile(const wxString& path, Text& buffer, size_t& size)
     }
 }
 
-// Whether text of bytes can be parsed as it is: ASCII, with no Wine escape
-// of a character beyond it (a backslash escapes the character after it).
-bool IsAsciiText(const char* text, size_t size)
+bool IsAscii(const char* text, size_t size)
 {
     unsigned char any = 0;
     for ( size_t i = 0; i < size; ++i )
         any |= static_cast<unsigned char>(text[i]);
-    if ( any >= 0x80 )
-        return false;
-    for ( const char* p = text; (p = static_cast<const char*>(std::memchr(p, '\\', text + size - p))); )
-    {
-        const char* const end = text + size;
-        char16_t unit = 0;
-        const char* escape = ++p;
-        if ( escape != end && *escape != '\\' && ReadWineEscape(escape, end, unit) && unit >= 0x80 )
-            return false;
-        if ( p != end )
-            ++p;
-    }
-    return true;
+    return any < 0x80;
 }
 
 template <typename Unit>
-bool ParseText(Unit* text, size_t length, bool complete, const wxString& nameForMessages,
-               RegistryTree& tree)
+bool ParseText(const Unit* text, size_t length, bool complete, const wxString& nameForMessages,
+               RegistryTree& tree, int& format)
 {
-    FileFormat format;
-    Unit* start;
+    FileFormat found;
+    const Unit* start;
     int headerLine;
-    if ( !FindHeader(text, text + length, format, start, headerLine) )
+    if ( !FindHeader(text, text + length, found, start, headerLine) )
     {
         LogFileError(nameForMessages, _("not a registry file"));
         return false;
     }
+    format = found;
 
     if ( !complete )
     {
@@ -869,8 +910,8 @@ bool ParseText(Unit* text, size_t length, bool complete, const wxString& nameFor
         return false;
     }
 
-    Parser<Unit> parser(text, length, format, tree);
-    if ( !parser.Parse(start, headerLine) )
+    Parser<Unit> parser(text + length, found);
+    if ( !parser.Parse(start, headerLine, tree) )
     {
         LogLineError(nameForMessages, parser.GetLineNumber(), parser.GetError());
         return false;
@@ -889,36 +930,59 @@ bool ParseBuffer(Text& buffer, size_t size, const wxString& nameForMessages, Reg
     }
 
     RegistryTree tree;
-    char* bytes = reinterpret_cast<char*>(buffer.data());
+    const char* bytes = reinterpret_cast<const char*>(buffer.data());
+    int format = 0;
+    const void* end;
+    bool utf16 = true;
     bool parsed;
     if ( size >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE' )
     {
-        parsed = ParseText(buffer.data() + 1, size / 2 - 1, size % 2 == 0, nameForMessages, tree);
+        end = buffer.data() + size / 2;
+        parsed = ParseText(buffer.data() + 1, size / 2 - 1, size % 2 == 0, nameForMessages, tree, format);
     }
     else
     {
         const size_t skip = size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
-        if ( IsAsciiText(bytes + skip, size - skip) )
+        if ( IsAscii(bytes + skip, size - skip) )
         {
-            parsed = ParseText(bytes + skip, size - skip, true, nameForMessages, tree);
+            end = bytes + size;
+            utf16 = false;
+            parsed = ParseText(bytes + skip, size - skip, true, nameForMessages, tree, format);
         }
         else
         {
             Text units(size - skip + 1);
-            const size_t length = DecodeNarrowText(reinterpret_cast<unsigned char*>(bytes + skip),
+            const size_t length = DecodeNarrowText(reinterpret_cast<const unsigned char*>(bytes + skip),
                                                    size - skip, units.data());
             buffer.swap(units);
-            parsed = ParseText(buffer.data(), length, true, nameForMessages, tree);
+            end = buffer.data() + length;
+            parsed = ParseText(buffer.data(), length, true, nameForMessages, tree, format);
         }
     }
     if ( !parsed )
         return false;
-    tree.KeepText(std::move(buffer));
+    tree.KeepText(std::move(buffer), end, format, utf16);
     out = std::move(tree);
     return true;
 }
 
 } // anonymous namespace
+
+bool ReadValueLines(const std::vector<const void*>& starts, const void* end, int format, bool utf16,
+                    const char16_t* name, size_t length, FoundValue& found)
+{
+    bool present = false;
+    for ( const void* start : starts )
+    {
+        if ( utf16 )
+            Parser<char16_t>(static_cast<const char16_t*>(end), FileFormat(format))
+                .FindValue(static_cast<const char16_t*>(start), name, length, present, found);
+        else
+            Parser<char>(static_cast<const char*>(end), FileFormat(format))
+                .FindValue(static_cast<const char*>(start), name, length, present, found);
+    }
+    return present;
+}
 
 bool ParseRegistryText(const void* data, size_t size, const wxString& nameForMessages,
                        RegistryTree& out)

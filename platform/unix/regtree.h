@@ -1,11 +1,12 @@
 // The registry as Linux sees it: a read-only tree held in memory, read from
 // a file, and the registry of the process. Names keep their case and compare
 // as Windows compares them (each UTF-16 code unit upper-cased); value data
-// are kept as Windows stores them, text as UTF-16LE with its NUL.
+// are given as Windows stores them, text as UTF-16LE with its NUL.
 //
-// A tree read from a file keeps the file's text, decoded in place: names
-// and data are views into it. Keys and values live in one arena and are
-// found through one hash table; none is freed before the tree is.
+// A tree read from a file keeps the file's text. Its keys are made as the
+// file is read, in one arena, and found through one hash table; a key's
+// values stay lines of the text until one of them is asked for (a scan asks
+// for a few values of a few keys of the many a file holds).
 #ifndef ASIOPROBE_PLATFORM_UNIX_REGTREE_H
 #define ASIOPROBE_PLATFORM_UNIX_REGTREE_H
 
@@ -18,7 +19,7 @@
 
 #include <wx/string.h>
 
-// The text of a registry file: filled at once, so not zeroed first.
+// Text filled at once, so not zeroed first.
 template <typename T>
 struct UninitializedAllocator : std::allocator<T>
 {
@@ -51,13 +52,23 @@ inline char16_t UpperCaseUnit(char16_t c)
 
 // Whether Windows takes the two for the same name.
 bool IsSameName(const wxString& a, const wxString& b);
+bool IsSameName(const char16_t* a, size_t aLength, const char16_t* b, size_t bLength);
 
 // Hand-written, not wxMBConvUTF16: names and data may hold lone surrogates,
 // which Windows allows and a converter refuses; they are kept.
 wxString MakeString(const char16_t* text, size_t length);
 
 // The value of a hex digit in either case, -1 for any other character.
-int GetHexDigit(char32_t c);
+inline int GetHexDigit(char32_t c)
+{
+    if ( c >= '0' && c <= '9' )
+        return int(c - '0');
+    if ( c >= 'a' && c <= 'f' )
+        return int(c - 'a' + 10);
+    if ( c >= 'A' && c <= 'F' )
+        return int(c - 'A' + 10);
+    return -1;
+}
 
 // A run of bytes owned by the tree.
 struct RegistryData
@@ -73,32 +84,30 @@ struct RegistryData
 // NUL, whatever the value's type.
 wxString ReadTextData(RegistryData data);
 
-class RegistryNode;
 struct RegistryStore;
 
 class RegistryValue
 {
 public:
-    wxString GetName() const { return MakeString(m_nameText, m_nameLength); }  // "" is the default value
+    wxString GetName() const { return MakeString(m_name, m_nameLength); }  // "" is the default value
     uint32_t GetType() const { return m_type; }
     RegistryData GetData() const { return { m_bytes, m_size }; }
 
 private:
-    friend class RegistryTree;
     friend struct RegistryStore;
-    const char16_t* m_nameText = nullptr;
+    friend class RegistryNode;
+    const char16_t* m_name = nullptr;
     const unsigned char* m_bytes = nullptr;
-    RegistryValue* m_next = nullptr;   // the key's values, last set first
+    RegistryValue* m_next = nullptr;
     uint32_t m_nameLength = 0;
     uint32_t m_size = 0;
     uint32_t m_type = REG_NONE;
-    bool m_removed = false;
 };
 
 class RegistryNode
 {
 public:
-    wxString GetName() const { return MakeString(m_nameText, m_nameLength); }
+    wxString GetName() const { return MakeString(m_name, m_nameLength); }
 
     // Subkeys by index come in the order Windows enumerates them.
     size_t GetSubkeyCount() const { return m_subkeyCount; }
@@ -110,34 +119,38 @@ public:
     const RegistryNode* FindPath(const wxString& path, size_t start = 0) const;
     const RegistryValue* FindValue(const wxString& name) const;
 
-    // For building a tree by hand; names are copied.
+    // For building a tree by hand; names and data are copied.
     RegistryNode& AddSubkey(const wxString& name);
     // A value set again keeps the name it was first given, as on Windows.
     void SetValue(const wxString& name, uint32_t type, const std::vector<unsigned char>& data);
 
 private:
-    friend class RegistryTree;
     friend struct RegistryStore;
-    // The store that holds the tree, found at its root.
-    RegistryStore* GetStore() const;
+    friend class RegistryTree;
 
-    union
-    {
-        RegistryNode* m_parent = nullptr;
-        RegistryStore* m_rootStore;   // of a root, which has no parent
-    };
-    RegistryNode* m_firstChild = nullptr;   // last added first
+    RegistryStore* m_store = nullptr;   // null for a key of no tree
+    RegistryNode* m_parent = nullptr;
+    RegistryNode* m_firstChild = nullptr;   // the last in Windows' order
     RegistryNode* m_nextSibling = nullptr;
-    RegistryValue* m_values = nullptr;
-    const char16_t* m_nameText = nullptr;
+    // Values asked for, and those set by hand.
+    mutable RegistryValue* m_values = nullptr;
+    // Where the key's value lines start in the text, each time the file
+    // names the key; the last first.
+    struct Lines
+    {
+        const void* start;
+        Lines* next;
+    };
+    Lines* m_lines = nullptr;
+    // Windows' order, made on the first enumeration after a change: most
+    // keys are only ever looked up.
+    mutable const RegistryNode** m_order = nullptr;
+    const char16_t* m_name = nullptr;
     uint32_t m_nameLength = 0;
     uint32_t m_subkeyCount = 0;
-    uint32_t m_valueCount = 0;
     bool m_removed = false;
-    bool m_isRoot = false;
-    // Subkeys are sorted on the first enumeration after a change (the
-    // store keeps the order): most keys are only ever looked up.
-    mutable bool m_orderStale = true;
+    // Whether they are in the store's table.
+    mutable bool m_indexed = false;
 };
 
 class RegistryTree
@@ -163,24 +176,34 @@ public:
 
     bool IsEmpty() const;
 
-    // For the file reader, whose text is UTF-16 (char16_t), which the tree
-    // keeps and names point into, or ASCII (char), which names are made
-    // from. Data are the tree's own memory (its text or its arena).
-    template <typename Unit> RegistryNode* AddSubkey(RegistryNode& parent, const Unit* name, size_t length);
-    template <typename Unit> RegistryNode* FindSubkey(RegistryNode& parent, const Unit* name, size_t length);
-    template <typename Unit> static bool IsNamed(const RegistryNode& key, const Unit* name, size_t length);
-    template <typename Unit> void RemoveSubkey(RegistryNode& parent, const Unit* name, size_t length);
-    template <typename Unit>
-    void SetValue(RegistryNode& key, const Unit* name, size_t length, uint32_t type, RegistryData data);
-    template <typename Unit> void RemoveValue(RegistryNode& key, const Unit* name, size_t length);
-    // Memory that lives as long as the tree.
-    void* Allocate(size_t size);
-    // The text the names and data point into; the tree owns it from now on.
-    void KeepText(RegistryText text);
+    // For the file reader. Names are copied into the tree.
+    RegistryNode* AddSubkey(RegistryNode& parent, const char16_t* name, size_t length);
+    RegistryNode* FindSubkey(const RegistryNode& parent, const char16_t* name, size_t length) const;
+    void RemoveSubkey(RegistryNode& parent, const char16_t* name, size_t length);
+    static bool IsNamed(const RegistryNode& key, const char16_t* name, size_t length)
+        { return IsSameName(key.m_name, key.m_nameLength, name, length); }
+    // The key's value lines start at `start`, a line of the text.
+    void AddValueLines(RegistryNode& key, const void* start);
+    // The text the value lines are in, which the tree owns from now on: its
+    // format (a number of the file reader's), and whether it is UTF-16 or
+    // bytes of ASCII.
+    void KeepText(RegistryText text, const void* end, int format, bool utf16);
 
 private:
     std::unique_ptr<RegistryStore> m_store;
 };
+
+// What the value lines of a key that begin at each of `starts` (in the
+// order of the file) say of the value `name`, once the last of them has
+// been read: false when it is not there.
+struct FoundValue
+{
+    std::u16string name;   // as first set
+    uint32_t type = REG_NONE;
+    std::vector<unsigned char> data;
+};
+bool ReadValueLines(const std::vector<const void*>& starts, const void* end, int format, bool utf16,
+                    const char16_t* name, size_t length, FoundValue& found);
 
 // Both fail with one error line in the log naming the file (and the line
 // when the text is at fault), and leave `out` empty. The file may be a pipe.
