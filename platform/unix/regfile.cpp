@@ -97,6 +97,11 @@ const Unit* FindUnit(const Unit* p, const Unit* end, char c)
         const Unit* found = static_cast<const Unit*>(std::memchr(p, c, end - p));
         return found ? found : end;
     }
+    else if ( c == '\0' )
+    {
+        // Every other byte of UTF-16 text is zero.
+        return std::find(p, end, char16_t(0));
+    }
     else
     {
         // memchr over the bytes too, which std::find is several times slower
@@ -210,25 +215,31 @@ struct ValueLine
     RegistryData data;
 };
 
+// What a line unescapes or decodes to, reused from line to line.
+struct Buffers
+{
+    Text units;
+    std::vector<unsigned char> bytes;
+};
+
 // Over UTF-16 (char16_t), or over bytes (char) when the text is ASCII. The
-// text is only read: what is unescaped or decoded goes to buffers of the
-// parser's own, reused from line to line.
+// text is only read.
 template <typename Unit>
 class Parser
 {
 public:
-    Parser(const Unit* end, FileFormat format)
-        : m_end(end), m_format(format)
+    Parser(const Unit* text, const Unit* end, FileFormat format, Buffers& buffers)
+        : m_text(text), m_end(end), m_format(format), m_units(buffers.units), m_bytes(buffers.bytes)
     {
     }
 
     // Every line from `start` on, the one after the header; the tree gets
-    // the keys and where their values are.
+    // the key lines and where their value lines are.
     bool Parse(const Unit* start, int lineNumber, RegistryTree& tree);
     // The value lines that start at `start`, read to the next key line:
     // whether they leave the value there, and what it is then.
     void FindValue(const Unit* start, const char16_t* name, size_t length, bool& present,
-                   FoundValue& found);
+                   RegistryValue& found);
 
     int GetLineNumber() const { return m_lineNumber; }
     const wxString& GetError() const { return m_error; }
@@ -240,7 +251,8 @@ private:
     // its text).
     char16_t* Room(size_t units);
 
-    bool ParseKeyLine(const Unit* p, RegistryTree& tree);
+    bool ParseKeyLine(const Unit* p);
+    uint32_t OffsetOf(const Unit* p) const { return uint32_t(p - m_text); }
     bool ReadKeyPath(const Unit* raw, const Unit* end, size_t from, size_t& rawLength);
     bool ParseValueLine(const Unit* p, ValueLine& line);
     bool ParseData(const Unit* p, char16_t* out, ValueLine& line);
@@ -251,6 +263,7 @@ private:
     bool CheckEndOfLine(const Unit* p);
     void ReadWineRoot(const Unit* p);
 
+    const Unit* const m_text;
     const Unit* const m_end;
     const FileFormat m_format;
     const Unit* m_firstNul = m_end;
@@ -260,28 +273,28 @@ private:
     const Unit* m_line = nullptr;
     const Unit* m_lineEnd = nullptr;
 
-    Text m_units;
-    std::vector<unsigned char> m_bytes;
+    Text& m_units;
+    std::vector<unsigned char>& m_bytes;
 
-    // Each root, and the key line before below it: the raw text of its
-    // path (past the root's name in an export), where each of its names
-    // after the first starts in that text, and the keys they name.
+    // For each root, the key line before below it: the raw text of its
+    // path (past the root's name in an export), and where each of its names
+    // after the first starts in that text.
     struct Chain
     {
         const Unit* raw = nullptr;
         size_t rawLength = 0;
         std::vector<size_t> starts;
-        std::vector<RegistryNode*> keys;
     };
-    RegistryNode* m_roots[3] = {};
     Chain m_chains[3];
     // The names a key line spells out, and where they start.
     std::vector<std::pair<const char16_t*, size_t>> m_names;
     std::vector<size_t> m_starts;
 
     bool m_inKey = false;
-    RegistryNode* m_key = nullptr;   // null inside a key that is not kept
-    bool m_keyHasLines = false;      // since its key line
+    // The last key line, until the next: null when its key is not kept.
+    RegistryTree::Root m_keyRoot = RegistryTree::LocalMachine;
+    RegistryKeyLine m_keyLine;
+    bool m_keptKey = false;
     RegistryTree::Root m_wineRoot = RegistryTree::LocalMachine;
     wxString m_error;
 };
@@ -351,15 +364,14 @@ bool Parser<Unit>::Parse(const Unit* start, int lineNumber, RegistryTree& tree)
                     ok = Fail(_("unexpected text"));
                 break;
             case '[':
-                ok = ParseKeyLine(p + 1, tree);
+                if ( m_keptKey )
+                    tree.AddKeyLine(m_keyRoot, m_keyLine);
+                ok = ParseKeyLine(p + 1);
                 break;
             case '"':
             case '@':
-                if ( m_key && !m_keyHasLines )
-                {
-                    tree.AddValueLines(*m_key, m_line);
-                    m_keyHasLines = true;
-                }
+                if ( m_keptKey && !m_keyLine.lines )
+                    m_keyLine.lines = OffsetOf(m_line) + 1;
                 ok = ParseValueLine(p, value);
                 break;
             default:
@@ -369,13 +381,15 @@ bool Parser<Unit>::Parse(const Unit* start, int lineNumber, RegistryTree& tree)
         if ( !ok )
             return false;
     }
+    if ( m_keptKey )
+        tree.AddKeyLine(m_keyRoot, m_keyLine);
     return m_error.empty();
 }
 
 // The lines were read once already: none of them fails now.
 template <typename Unit>
 void Parser<Unit>::FindValue(const Unit* start, const char16_t* name, size_t length, bool& present,
-                             FoundValue& found)
+                             RegistryValue& found)
 {
     m_next = start;
     m_inKey = true;
@@ -527,7 +541,7 @@ bool Parser<Unit>::ReadKeyPath(const Unit* raw, const Unit* end, size_t from, si
 }
 
 template <typename Unit>
-bool Parser<Unit>::ParseKeyLine(const Unit* p, RegistryTree& tree)
+bool Parser<Unit>::ParseKeyLine(const Unit* p)
 {
     const bool remove = m_format != WineRegistry && p != m_lineEnd && *p == '-';
     if ( remove )
@@ -586,40 +600,22 @@ bool Parser<Unit>::ParseKeyLine(const Unit* p, RegistryTree& tree)
     }
 
     m_inKey = true;
-    m_key = nullptr;
-    m_keyHasLines = false;
-    if ( root == skippedRoot )
+    m_keptKey = root != skippedRoot;
+    if ( !m_keptKey )
         return true;
-
-    if ( !m_roots[root] )
-        m_roots[root] = &tree.GetRootNode(static_cast<RegistryTree::Root>(root));
-    RegistryNode* node = m_roots[root];
-    if ( remove )
+    if ( remove && m_names.empty() )
+        return Fail(_("cannot remove a root key"));
+    m_keyRoot = static_cast<RegistryTree::Root>(root);
+    m_keyLine = RegistryKeyLine();
+    m_keyLine.next = OffsetOf(p);
+    m_keyLine.end = OffsetOf(p) + uint32_t(named ? rawLength : 0);
+    m_keyLine.remove = remove;
+    if ( chain )
     {
-        if ( m_names.empty() )
-            return Fail(_("cannot remove a root key"));
-        for ( size_t i = 0; node && i + 1 < m_names.size(); ++i )
-            node = tree.FindSubkey(*node, m_names[i].first, m_names[i].second);
-        if ( node )
-            tree.RemoveSubkey(*node, m_names.back().first, m_names.back().second);
-        // Any key on the chains may be gone.
-        for ( Chain& each : m_chains )
-            each = Chain();
-        return true;
+        chain->raw = p;
+        chain->rawLength = rawLength;
+        chain->starts.swap(m_starts);
     }
-
-    chain->keys.resize(kept);
-    if ( kept )
-        node = chain->keys.back();
-    for ( const auto& name : m_names )
-    {
-        node = tree.AddSubkey(*node, name.first, name.second);
-        chain->keys.push_back(node);
-    }
-    chain->raw = p;
-    chain->rawLength = rawLength;
-    chain->starts.swap(m_starts);
-    m_key = node;
     return true;
 }
 
@@ -910,7 +906,8 @@ bool ParseText(const Unit* text, size_t length, bool complete, const wxString& n
         return false;
     }
 
-    Parser<Unit> parser(text + length, found);
+    Buffers buffers;
+    Parser<Unit> parser(text, text + length, found, buffers);
     if ( !parser.Parse(start, headerLine, tree) )
     {
         LogLineError(nameForMessages, parser.GetLineNumber(), parser.GetError());
@@ -932,11 +929,13 @@ bool ParseBuffer(Text& buffer, size_t size, const wxString& nameForMessages, Reg
     RegistryTree tree;
     const char* bytes = reinterpret_cast<const char*>(buffer.data());
     int format = 0;
+    const void* start;
     const void* end;
     bool utf16 = true;
     bool parsed;
     if ( size >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE' )
     {
+        start = buffer.data() + 1;
         end = buffer.data() + size / 2;
         parsed = ParseText(buffer.data() + 1, size / 2 - 1, size % 2 == 0, nameForMessages, tree, format);
     }
@@ -945,6 +944,7 @@ bool ParseBuffer(Text& buffer, size_t size, const wxString& nameForMessages, Reg
         const size_t skip = size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
         if ( IsAscii(bytes + skip, size - skip) )
         {
+            start = bytes + skip;
             end = bytes + size;
             utf16 = false;
             parsed = ParseText(bytes + skip, size - skip, true, nameForMessages, tree, format);
@@ -955,30 +955,78 @@ bool ParseBuffer(Text& buffer, size_t size, const wxString& nameForMessages, Reg
             const size_t length = DecodeNarrowText(reinterpret_cast<const unsigned char*>(bytes + skip),
                                                    size - skip, units.data());
             buffer.swap(units);
+            start = buffer.data();
             end = buffer.data() + length;
             parsed = ParseText(buffer.data(), length, true, nameForMessages, tree, format);
         }
     }
     if ( !parsed )
         return false;
-    tree.KeepText(std::move(buffer), end, format, utf16);
+    tree.KeepText(std::move(buffer), start, end, format, utf16);
     out = std::move(tree);
     return true;
 }
 
+// The key lines were read once already: their escapes are sound.
+template <typename Unit>
+const char16_t* ReadKeyNameIn(const Unit* text, FileFormat format, uint32_t& next, uint32_t end,
+                              char16_t* buffer, size_t& length)
+{
+    const Unit* p = text + next;
+    const Unit* const stop = text + end;
+    if ( format != WineRegistry )
+    {
+        const Unit* separator = FindUnit(p, stop, '\\');
+        next = uint32_t(separator == stop ? end : separator + 1 - text);
+        length = size_t(separator - p);
+        // Export names are not escaped: UTF-16 text is the name itself.
+        if constexpr ( sizeof(Unit) == 2 )
+            return p;
+        std::copy(p, separator, buffer);
+        return buffer;
+    }
+    char16_t* w = buffer;
+    while ( p != stop )
+    {
+        char16_t c = static_cast<std::make_unsigned_t<Unit>>(*p++);
+        if ( c == '\\' )
+        {
+            if ( *p == '\\' )
+                ++p;
+            else
+                ReadWineEscape(p, stop, c);
+        }
+        if ( c == '\\' )
+            break;
+        *w++ = c;
+    }
+    next = uint32_t(p - text);
+    length = size_t(w - buffer);
+    return buffer;
+}
+
 } // anonymous namespace
 
-bool ReadValueLines(const std::vector<const void*>& starts, const void* end, int format, bool utf16,
-                    const char16_t* name, size_t length, FoundValue& found)
+const char16_t* ReadKeyName(const void* text, bool utf16, int format, uint32_t& next, uint32_t end,
+                            char16_t* buffer, size_t& length)
 {
+    if ( utf16 )
+        return ReadKeyNameIn(static_cast<const char16_t*>(text), FileFormat(format), next, end, buffer, length);
+    return ReadKeyNameIn(static_cast<const char*>(text), FileFormat(format), next, end, buffer, length);
+}
+
+bool ReadValueLines(const std::vector<const void*>& starts, const void* end, int format, bool utf16,
+                    const char16_t* name, size_t length, RegistryValue& found)
+{
+    static Buffers buffers;
     bool present = false;
     for ( const void* start : starts )
     {
         if ( utf16 )
-            Parser<char16_t>(static_cast<const char16_t*>(end), FileFormat(format))
+            Parser<char16_t>(nullptr, static_cast<const char16_t*>(end), FileFormat(format), buffers)
                 .FindValue(static_cast<const char16_t*>(start), name, length, present, found);
         else
-            Parser<char>(static_cast<const char*>(end), FileFormat(format))
+            Parser<char>(nullptr, static_cast<const char*>(end), FileFormat(format), buffers)
                 .FindValue(static_cast<const char*>(start), name, length, present, found);
     }
     return present;

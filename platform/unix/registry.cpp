@@ -263,14 +263,15 @@ bool RegKey::Close()
 bool RegKey::HasValue(const wxString& name) const
 {
     wxLogNull quiet;
-    return OpenKey(Read) && m_node->FindValue(name) != nullptr;
+    RegistryValue value;
+    return OpenKey(Read) && m_node->FindValue(name, value);
 }
 
 bool RegKey::QueryValue(const wxString& name, wxString& value, bool raw) const
 {
     // A key that does not open logs that, then the read fails as well.
-    const RegistryValue* found = OpenKey(Read) ? m_node->FindValue(name) : nullptr;
-    if ( !found )
+    RegistryValue found;
+    if ( !OpenKey(Read) || !m_node->FindValue(name, found) )
     {
         wxString fullName = GetName();
         if ( !name.empty() )
@@ -280,8 +281,8 @@ bool RegKey::QueryValue(const wxString& name, wxString& value, bool raw) const
         return false;
     }
 
-    value = ReadTextData(found->GetData());
-    if ( found->GetType() == REG_EXPAND_SZ && !raw )
+    value = ReadTextData(found.GetData());
+    if ( found.type == REG_EXPAND_SZ && !raw )
         value = ExpandEnvironmentVariables(value);
     return true;
 }

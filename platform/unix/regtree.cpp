@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
+#include <deque>
 #include <functional>
 #include <string_view>
 
@@ -54,23 +55,33 @@ bool IsSameName(const wxString& a, const wxString& b)
 
 wxString MakeString(const char16_t* text, size_t length)
 {
-    std::wstring out;
-    out.reserve(length);
+    // Names and most data fit the buffer on the stack: the string is then
+    // the only allocation.
+    wchar_t small[256];
+    std::vector<wchar_t> large;
+    wchar_t* out = small;
+    if ( length > WXSIZEOF(small) )
+    {
+        large.resize(length);
+        out = large.data();
+    }
+
+    size_t n = 0;
     for ( size_t i = 0; i < length; ++i )
     {
         const char16_t c = text[i];
         if ( c >= 0xD800 && c < 0xDC00 && i + 1 < length
              && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF )
         {
-            out += wchar_t(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            out[n++] = wchar_t(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
             ++i;
         }
         else
         {
-            out += wchar_t(c);
+            out[n++] = wchar_t(c);
         }
     }
-    return wxString(out);
+    return wxString(out, n);
 }
 
 wxString ReadTextData(RegistryData data)
@@ -87,23 +98,27 @@ namespace
 // wxString holds UTF-32 here; registry names are UTF-16.
 const std::u16string& ToUtf16(const wxString& text, size_t start = 0, size_t end = wxString::npos)
 {
-    // Lookups convert their names into one buffer, kept from call to call.
+    // Lookups convert their names into one buffer, kept from call to call,
+    // with room for a surrogate pair each, written through a plain pointer.
     static std::u16string out;
-    out.clear();
+    end = std::min(end, text.length());
+    out.resize(2 * (end - start));
+    char16_t* next = &out[0];
     const wchar_t* units = text.wc_str();
-    for ( size_t i = start; i < std::min(end, text.length()); ++i )
+    for ( size_t i = start; i < end; ++i )
     {
         const uint32_t c = static_cast<uint32_t>(units[i]);
         if ( c < 0x10000 )
         {
-            out += char16_t(c);
+            *next++ = char16_t(c);
         }
         else
         {
-            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
-            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+            *next++ = char16_t(0xD800 + ((c - 0x10000) >> 10));
+            *next++ = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
         }
     }
+    out.resize(next - out.data());
     return out;
 }
 
@@ -126,6 +141,9 @@ bool IsBefore(const char16_t* a, size_t aLength, const char16_t* b, size_t bLeng
     const size_t common = std::min(aLength, bLength);
     for ( size_t i = 0; i < common; ++i )
     {
+        // Names side by side mostly share a start spelt alike.
+        if ( a[i] == b[i] )
+            continue;
         const char16_t x = UpperCaseUnit(a[i]), y = UpperCaseUnit(b[i]);
         if ( x != y )
             return x < y;
@@ -155,12 +173,17 @@ struct RegistryStore
     size_t used = 0;
 
     RegistryText text;
+    const void* textStart = nullptr;
     const void* textEnd = nullptr;
     int format = 0;
     bool utf16 = false;
 
     RegistryNode machine;
     RegistryNode user;
+    // The key lines of keys whose subkeys are not made yet.
+    std::deque<std::vector<RegistryKeyLine>> pending;
+    // Values set by hand.
+    std::vector<std::pair<const RegistryNode*, RegistryValue>> setValues;
 
     void* Allocate(size_t size)
     {
@@ -191,6 +214,11 @@ struct RegistryStore
         return copy;
     }
 
+    static bool IsNamed(const RegistryNode& key, const char16_t* name, size_t length)
+    {
+        return IsSameName(key.m_name, key.m_nameLength, name, length);
+    }
+
     // A key of a few subkeys has them in its list alone, where they are
     // looked for; of many, in the table too, from the first time one is
     // looked for on.
@@ -198,11 +226,12 @@ struct RegistryStore
 
     RegistryNode* Find(const RegistryNode& parent, const char16_t* name, size_t length)
     {
+        Expand(parent);
         if ( parent.m_subkeyCount <= listed )
         {
             for ( RegistryNode* node = parent.m_firstChild; node; node = node->m_nextSibling )
             {
-                if ( RegistryTree::IsNamed(*node, name, length) )
+                if ( IsNamed(*node, name, length) )
                     return node;
             }
             return nullptr;
@@ -219,7 +248,7 @@ struct RegistryStore
         {
             RegistryNode* node = slots[i].node;
             if ( slots[i].hash == hash && node->m_parent == &parent && !node->m_removed
-                 && RegistryTree::IsNamed(*node, name, length) )
+                 && IsNamed(*node, name, length) )
                 return node;
         }
         return nullptr;
@@ -254,6 +283,7 @@ struct RegistryStore
 
     RegistryNode* Add(RegistryNode& parent, const char16_t* name, size_t length)
     {
+        Expand(parent);
         // The first of a key's subkeys is the last in Windows' order, which
         // files mostly list them in: one that comes after it is none of them.
         RegistryNode* const first = parent.m_firstChild;
@@ -266,7 +296,7 @@ struct RegistryStore
         RegistryNode* node = new (Allocate(sizeof(RegistryNode))) RegistryNode;
         node->m_store = this;
         node->m_parent = &parent;
-        node->m_name = Copy(name, length);
+        node->m_name = Keep(name, length);
         node->m_nameLength = uint32_t(length);
         RegistryNode*& link = last ? parent.m_firstChild : first->m_nextSibling;
         node->m_nextSibling = link;
@@ -278,43 +308,44 @@ struct RegistryStore
         return node;
     }
 
-    RegistryValue* NewValue(const char16_t* name, size_t length, uint32_t type, const unsigned char* data,
-                            size_t size)
+    const char* TextAt(uint32_t offset) const
     {
-        RegistryValue* value = new (Allocate(sizeof(RegistryValue))) RegistryValue;
-        value->m_name = Copy(name, length);
-        value->m_nameLength = uint32_t(length);
-        value->m_type = type;
-        value->m_bytes = Copy(data, size);
-        value->m_size = uint32_t(size);
-        return value;
+        return static_cast<const char*>(textStart) + offset * (utf16 ? 2 : 1);
     }
 
-    static RegistryValue* FindListed(const RegistryNode& key, const char16_t* name, size_t length)
+    // A name in the text stays there; any other is copied.
+    const char16_t* Keep(const char16_t* name, size_t length)
     {
-        for ( RegistryValue* value = key.m_values; value; value = value->m_next )
+        const char* const p = reinterpret_cast<const char*>(name);
+        if ( p >= static_cast<const char*>(textStart) && p < static_cast<const char*>(textEnd) )
+            return name;
+        return Copy(name, length);
+    }
+
+    void AddLines(RegistryNode& key, uint32_t lines)
+    {
+        const void* start = TextAt(lines - 1);
+        key.m_lines = new (Allocate(sizeof(RegistryNode::Lines))) RegistryNode::Lines{ start, key.m_lines };
+    }
+
+    void Remove(RegistryNode& parent, RegistryNode* node);
+    void Expand(const RegistryNode& key);
+
+    bool FindValue(const RegistryNode& key, const char16_t* name, size_t length, RegistryValue& value)
+    {
+        Expand(key);
+        for ( const auto& set : setValues )
         {
-            if ( IsSameName(value->m_name, value->m_nameLength, name, length) )
-                return value;
+            if ( set.first == &key && IsSameName(set.second.name.data(), set.second.name.size(), name, length) )
+            {
+                value = set.second;
+                return true;
+            }
         }
-        return nullptr;
-    }
-
-    const RegistryValue* FindValue(const RegistryNode& key, const char16_t* name, size_t length)
-    {
-        if ( const RegistryValue* listed = FindListed(key, name, length) )
-            return listed;
         std::vector<const void*> starts;
         for ( const RegistryNode::Lines* lines = key.m_lines; lines; lines = lines->next )
             starts.insert(starts.begin(), lines->start);
-        FoundValue found;
-        if ( starts.empty() || !ReadValueLines(starts, textEnd, format, utf16, name, length, found) )
-            return nullptr;
-        RegistryValue* value = NewValue(found.name.data(), found.name.size(), found.type,
-                                        found.data.data(), found.data.size());
-        value->m_next = key.m_values;
-        key.m_values = value;
-        return value;
+        return !starts.empty() && ReadValueLines(starts, textEnd, format, utf16, name, length, value);
     }
 };
 
@@ -337,22 +368,10 @@ RegistryTree::~RegistryTree() = default;
 RegistryTree::RegistryTree(RegistryTree&& other) noexcept = default;
 RegistryTree& RegistryTree::operator=(RegistryTree&& other) noexcept = default;
 
-RegistryNode* RegistryTree::AddSubkey(RegistryNode& parent, const char16_t* name, size_t length)
+// What lies below a key removed stays in the table, under a parent nothing
+// finds.
+void RegistryStore::Remove(RegistryNode& parent, RegistryNode* node)
 {
-    return m_store->Add(parent, name, length);
-}
-
-RegistryNode* RegistryTree::FindSubkey(const RegistryNode& parent, const char16_t* name, size_t length) const
-{
-    return m_store->Find(parent, name, length);
-}
-
-void RegistryTree::RemoveSubkey(RegistryNode& parent, const char16_t* name, size_t length)
-{
-    RegistryNode* node = FindSubkey(parent, name, length);
-    if ( !node )
-        return;
-    // What lies below stays in the table, under a parent nothing finds.
     node->m_removed = true;
     RegistryNode** link = &parent.m_firstChild;
     while ( *link != node )
@@ -375,14 +394,105 @@ void RegistryTree::RemoveSubkey(RegistryNode& parent, const char16_t* name, size
     }
 }
 
-void RegistryTree::AddValueLines(RegistryNode& key, const void* start)
+// The key lines below a key, in the order of the file, make its subkeys and
+// hand on what lies below them; removals take effect where they come.
+void RegistryStore::Expand(const RegistryNode& key)
 {
-    key.m_lines = new (m_store->Allocate(sizeof(RegistryNode::Lines))) RegistryNode::Lines{ start, key.m_lines };
+    if ( !key.m_pending )
+        return;
+    std::vector<RegistryKeyLine> lines;
+    lines.swap(*key.m_pending);
+    key.m_pending = nullptr;
+    RegistryNode& node = const_cast<RegistryNode&>(key);
+
+    // Names are 255 units at most, and the lines were checked.
+    char16_t buffer[256];
+    const size_t unit = utf16 ? 2 : 1;
+    RegistryNode* previous = nullptr;
+    uint32_t previousStart = 0, previousWidth = 0;
+    bool previousLast = false;
+    for ( RegistryKeyLine& line : lines )
+    {
+        if ( !line.implicit && line.next == line.end )
+        {
+            if ( line.lines )
+                AddLines(node, line.lines);
+            continue;
+        }
+        const char16_t* name = buffer;
+        size_t length = 0;
+        bool last;
+        // Key lines below one key mostly follow one another: a name written
+        // as the line before wrote it is the same.
+        if ( previous && previousWidth && !line.implicit && line.next + previousWidth <= line.end
+             && std::memcmp(TextAt(line.next), TextAt(previousStart), previousWidth * unit) == 0
+             && (line.next + previousWidth == line.end) == previousLast )
+        {
+            line.next += previousWidth;
+            last = previousLast;
+        }
+        else
+        {
+            const uint32_t start = line.next;
+            if ( line.implicit )
+            {
+                name = line.implicit == 2 ? u"SOFTWARE" : u"Classes";
+                length = line.implicit == 2 ? 8 : 7;
+                --line.implicit;
+            }
+            else
+            {
+                name = ReadKeyName(textStart, utf16, format, line.next, line.end, buffer, length);
+            }
+            last = !line.implicit && line.next == line.end;
+            previousStart = start;
+            previousWidth = line.next - start;
+            previousLast = last;
+            if ( !previous || !IsNamed(*previous, name, length) )
+                previous = line.remove ? Find(node, name, length) : Add(node, name, length);
+        }
+        RegistryNode* const child = previous;
+        if ( !child )
+            continue;
+        if ( line.remove && last )
+        {
+            Remove(node, child);
+            previous = nullptr;
+        }
+        else if ( last )
+        {
+            if ( line.lines )
+                AddLines(*child, line.lines);
+        }
+        else
+        {
+            if ( !child->m_pending )
+            {
+                pending.emplace_back();
+                child->m_pending = &pending.back();
+            }
+            child->m_pending->push_back(line);
+        }
+    }
 }
 
-void RegistryTree::KeepText(RegistryText text, const void* end, int format, bool utf16)
+void RegistryTree::AddKeyLine(Root root, const RegistryKeyLine& line)
+{
+    RegistryNode& key = root == CurrentUser ? m_store->user : m_store->machine;
+    if ( !key.m_pending )
+    {
+        m_store->pending.emplace_back();
+        key.m_pending = &m_store->pending.back();
+    }
+    key.m_pending->push_back(line);
+    if ( root == ClassesRoot )
+        key.m_pending->back().implicit = 2;
+}
+
+void RegistryTree::KeepText(RegistryText text, const void* start, const void* end, int format, bool utf16)
 {
     m_store->text = std::move(text);
+    m_store->textStart = start;
     m_store->textEnd = end;
     m_store->format = format;
     m_store->utf16 = utf16;
@@ -393,7 +503,7 @@ RegistryNode& RegistryTree::GetRootNode(Root root)
     switch ( root )
     {
         case ClassesRoot:
-            return *AddSubkey(*AddSubkey(m_store->machine, u"SOFTWARE", 8), u"Classes", 7);
+            return *m_store->Add(*m_store->Add(m_store->machine, u"SOFTWARE", 8), u"Classes", 7);
         case CurrentUser:
             return m_store->user;
         case LocalMachine:
@@ -407,8 +517,8 @@ const RegistryNode* RegistryTree::FindKey(Root root, const wxString& path) const
     const RegistryNode* node = root == CurrentUser ? &m_store->user : &m_store->machine;
     if ( root == ClassesRoot )
     {
-        node = FindSubkey(*node, u"SOFTWARE", 8);
-        node = node ? FindSubkey(*node, u"CLASSES", 7) : nullptr;
+        node = m_store->Find(*node, u"SOFTWARE", 8);
+        node = node ? m_store->Find(*node, u"CLASSES", 7) : nullptr;
         // The root itself always opens, as on Windows.
         static const RegistryNode empty;
         if ( !node )
@@ -421,7 +531,8 @@ bool RegistryTree::IsEmpty() const
 {
     for ( const RegistryNode* root : { &m_store->machine, &m_store->user } )
     {
-        if ( root->m_subkeyCount || root->m_values || root->m_lines )
+        m_store->Expand(*root);
+        if ( root->m_subkeyCount || root->m_lines )
             return false;
     }
     return true;
@@ -431,9 +542,16 @@ bool RegistryTree::IsEmpty() const
 // RegistryNode
 // ----------------------------------------------------------------------------
 
+size_t RegistryNode::GetSubkeyCount() const
+{
+    if ( m_store )
+        m_store->Expand(*this);
+    return m_subkeyCount;
+}
+
 const RegistryNode* RegistryNode::GetSubkey(size_t index) const
 {
-    if ( index >= m_subkeyCount )
+    if ( index >= GetSubkeyCount() )
         return nullptr;
     if ( !m_order )
     {
@@ -473,10 +591,10 @@ const RegistryNode* RegistryNode::FindPath(const wxString& path, size_t start) c
     }
 }
 
-const RegistryValue* RegistryNode::FindValue(const wxString& name) const
+bool RegistryNode::FindValue(const wxString& name, RegistryValue& value) const
 {
     const std::u16string& units = ToUtf16(name);
-    return m_store ? m_store->FindValue(*this, units.data(), units.size()) : nullptr;
+    return m_store && m_store->FindValue(*this, units.data(), units.size(), value);
 }
 
 RegistryNode& RegistryNode::AddSubkey(const wxString& name)
@@ -488,14 +606,14 @@ RegistryNode& RegistryNode::AddSubkey(const wxString& name)
 void RegistryNode::SetValue(const wxString& name, uint32_t type, const std::vector<unsigned char>& data)
 {
     const std::u16string& units = ToUtf16(name);
-    RegistryValue* value = m_store->NewValue(units.data(), units.size(), type, data.data(), data.size());
-    if ( RegistryValue* old = RegistryStore::FindListed(*this, units.data(), units.size()) )
+    for ( auto& set : m_store->setValues )
     {
-        old->m_type = value->m_type;
-        old->m_bytes = value->m_bytes;
-        old->m_size = value->m_size;
-        return;
+        if ( set.first == this && IsSameName(set.second.name.data(), set.second.name.size(), units.data(), units.size()) )
+        {
+            set.second.type = type;
+            set.second.data = data;
+            return;
+        }
     }
-    value->m_next = m_values;
-    m_values = value;
+    m_store->setValues.push_back({ this, RegistryValue{ units, type, data } });
 }

@@ -3,10 +3,12 @@
 // as Windows compares them (each UTF-16 code unit upper-cased); value data
 // are given as Windows stores them, text as UTF-16LE with its NUL.
 //
-// A tree read from a file keeps the file's text. Its keys are made as the
-// file is read, in one arena, and found through one hash table; a key's
-// values stay lines of the text until one of them is asked for (a scan asks
-// for a few values of a few keys of the many a file holds).
+// A tree read from a file keeps the file's text, and reads it again where a
+// scan looks (a few values of a few keys of the many a file holds): the
+// subkeys of a key are made from the key lines below it when one of them is
+// first asked for, and its values are read from its value lines when they
+// are asked for. Keys live in one arena and are found through one hash
+// table.
 #ifndef ASIOPROBE_PLATFORM_UNIX_REGTREE_H
 #define ASIOPROBE_PLATFORM_UNIX_REGTREE_H
 
@@ -86,22 +88,30 @@ wxString ReadTextData(RegistryData data);
 
 struct RegistryStore;
 
-class RegistryValue
+// A key line of the file as the tree keeps it until the key it names is
+// made: where its path goes on, in units of the text, and where it ends;
+// where its value lines start (plus one; 0 for none); the names of the
+// path that come before that, the tree's own (for HKEY_CLASSES_ROOT); and
+// whether the line removes the key.
+struct RegistryKeyLine
 {
-public:
-    wxString GetName() const { return MakeString(m_name, m_nameLength); }  // "" is the default value
-    uint32_t GetType() const { return m_type; }
-    RegistryData GetData() const { return { m_bytes, m_size }; }
+    uint32_t next = 0;
+    uint32_t end = 0;
+    uint32_t lines = 0;
+    uint8_t implicit = 0;
+    bool remove = false;
+};
 
-private:
-    friend struct RegistryStore;
-    friend class RegistryNode;
-    const char16_t* m_name = nullptr;
-    const unsigned char* m_bytes = nullptr;
-    RegistryValue* m_next = nullptr;
-    uint32_t m_nameLength = 0;
-    uint32_t m_size = 0;
-    uint32_t m_type = REG_NONE;
+// A value as a lookup finds it.
+struct RegistryValue
+{
+    std::u16string name;   // as first set; "" is the default value
+    uint32_t type = REG_NONE;
+    std::vector<unsigned char> data;
+
+    wxString GetName() const { return MakeString(name.data(), name.size()); }
+    uint32_t GetType() const { return type; }
+    RegistryData GetData() const { return { data.data(), data.size() }; }
 };
 
 class RegistryNode
@@ -110,14 +120,14 @@ public:
     wxString GetName() const { return MakeString(m_name, m_nameLength); }
 
     // Subkeys by index come in the order Windows enumerates them.
-    size_t GetSubkeyCount() const { return m_subkeyCount; }
+    size_t GetSubkeyCount() const;
     const RegistryNode* GetSubkey(size_t index) const;
     const RegistryNode* FindSubkey(const wxString& name) const;
     // The key at a backslash-separated path below this one, from `start`
     // on ("" is this one); null when there is none. An empty name on the
     // path names no key.
     const RegistryNode* FindPath(const wxString& path, size_t start = 0) const;
-    const RegistryValue* FindValue(const wxString& name) const;
+    bool FindValue(const wxString& name, RegistryValue& value) const;
 
     // For building a tree by hand; names and data are copied.
     RegistryNode& AddSubkey(const wxString& name);
@@ -132,8 +142,6 @@ private:
     RegistryNode* m_parent = nullptr;
     RegistryNode* m_firstChild = nullptr;   // the last in Windows' order
     RegistryNode* m_nextSibling = nullptr;
-    // Values asked for, and those set by hand.
-    mutable RegistryValue* m_values = nullptr;
     // Where the key's value lines start in the text, each time the file
     // names the key; the last first.
     struct Lines
@@ -142,6 +150,8 @@ private:
         Lines* next;
     };
     Lines* m_lines = nullptr;
+    // The key lines below this key, as long as its subkeys are not made.
+    mutable std::vector<RegistryKeyLine>* m_pending = nullptr;
     // Windows' order, made on the first enumeration after a change: most
     // keys are only ever looked up.
     mutable const RegistryNode** m_order = nullptr;
@@ -176,34 +186,28 @@ public:
 
     bool IsEmpty() const;
 
-    // For the file reader. Names are copied into the tree.
-    RegistryNode* AddSubkey(RegistryNode& parent, const char16_t* name, size_t length);
-    RegistryNode* FindSubkey(const RegistryNode& parent, const char16_t* name, size_t length) const;
-    void RemoveSubkey(RegistryNode& parent, const char16_t* name, size_t length);
-    static bool IsNamed(const RegistryNode& key, const char16_t* name, size_t length)
-        { return IsSameName(key.m_name, key.m_nameLength, name, length); }
-    // The key's value lines start at `start`, a line of the text.
-    void AddValueLines(RegistryNode& key, const void* start);
-    // The text the value lines are in, which the tree owns from now on: its
-    // format (a number of the file reader's), and whether it is UTF-16 or
-    // bytes of ASCII.
-    void KeepText(RegistryText text, const void* end, int format, bool utf16);
+    // For the file reader: the key lines in the order of the file, then the
+    // text they are in, which the tree owns from now on (the lines count
+    // from `start`), its format (a number of the file reader's), and whether
+    // it is UTF-16 or bytes of ASCII.
+    void AddKeyLine(Root root, const RegistryKeyLine& line);
+    void KeepText(RegistryText text, const void* start, const void* end, int format, bool utf16);
 
 private:
     std::unique_ptr<RegistryStore> m_store;
 };
 
+// The name of a key path that starts at `next` (in units of `text`), up to
+// a separator or `end`, and `next` moved past the separator: in the text
+// itself where it is written as it is, else in `buffer`.
+const char16_t* ReadKeyName(const void* text, bool utf16, int format, uint32_t& next, uint32_t end,
+                            char16_t* buffer, size_t& length);
+
 // What the value lines of a key that begin at each of `starts` (in the
 // order of the file) say of the value `name`, once the last of them has
 // been read: false when it is not there.
-struct FoundValue
-{
-    std::u16string name;   // as first set
-    uint32_t type = REG_NONE;
-    std::vector<unsigned char> data;
-};
 bool ReadValueLines(const std::vector<const void*>& starts, const void* end, int format, bool utf16,
-                    const char16_t* name, size_t length, FoundValue& found);
+                    const char16_t* name, size_t length, RegistryValue& found);
 
 // Both fail with one error line in the log naming the file (and the line
 // when the text is at fault), and leave `out` empty. The file may be a pipe.

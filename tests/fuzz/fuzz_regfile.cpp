@@ -33,8 +33,9 @@ void Walk(const RegistryNode& node, unsigned depth)
     }
     for ( const wxString& name : { wxString(), wxString("CLSID") } )
     {
-        if ( const RegistryValue* value = node.FindValue(name) )
-            ReadTextData(value->GetData());
+        RegistryValue value;
+        if ( node.FindValue(name, value) )
+            ReadTextData(value.GetData());
     }
 }
 

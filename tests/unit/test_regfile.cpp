@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -60,7 +61,9 @@ Bytes MakeTextData(const std::u16string& text)
     return bytes;
 }
 
-Bytes DataOf(const RegistryValue* value)
+typedef std::optional<RegistryValue> Value;
+
+Bytes DataOf(const Value& value)
 {
     return Bytes(value->GetData().begin(), value->GetData().end());
 }
@@ -70,11 +73,17 @@ bool Parse(const Bytes& bytes, RegistryTree& tree)
     return ParseRegistryText(bytes.data(), bytes.size(), "test.reg", tree);
 }
 
-const RegistryValue* FindValue(const RegistryTree& tree, RegistryTree::Root root,
-                               const wxString& path, const wxString& name)
+Value ValueOf(const RegistryNode* key, const wxString& name)
 {
-    const RegistryNode* key = tree.FindKey(root, path);
-    return key ? key->FindValue(name) : nullptr;
+    RegistryValue value;
+    if ( key && key->FindValue(name, value) )
+        return value;
+    return std::nullopt;
+}
+
+Value FindValue(const RegistryTree& tree, RegistryTree::Root root, const wxString& path, const wxString& name)
+{
+    return ValueOf(tree.FindKey(root, path), name);
 }
 
 const char driversExport[] =
@@ -133,15 +142,15 @@ TEST(RegistryFile, ReadsEachFormatAndEncoding)
         const RegistryNode* driver = tree.FindKey(RegistryTree::LocalMachine, L"software\\asio\\CAF\u00C9 DRIVER");
         ASSERT_NE(nullptr, driver);
         EXPECT_EQ(wxString(L"Caf\u00E9 Driver"), driver->GetName());
-        const RegistryValue* clsid = driver->FindValue("clsid");
-        ASSERT_NE(nullptr, clsid);
+        const Value clsid = ValueOf(driver, "clsid");
+        ASSERT_TRUE(clsid);
         EXPECT_EQ(wxString("CLSID"), clsid->GetName());
         EXPECT_EQ(uint32_t(REG_SZ), clsid->GetType());
         EXPECT_EQ(MakeTextData(u"{11111111-1111-1111-1111-111111111111}"), DataOf(clsid));
 
-        const RegistryValue* server = FindValue(tree, RegistryTree::ClassesRoot,
+        const Value server = FindValue(tree, RegistryTree::ClassesRoot,
             "CLSID\\{11111111-1111-1111-1111-111111111111}\\InprocServer32", "");
-        ASSERT_NE(nullptr, server);
+        ASSERT_TRUE(server);
         EXPECT_EQ(MakeTextData(u"C:\\Program Files\\Caf\u00E9\\asio.dll"), DataOf(server));
     }
 }
@@ -195,8 +204,8 @@ TEST(RegistryFile, StoresValueDataAsWindowsDoes)
         SCOPED_TRACE(c.line);
         RegistryTree tree;
         ASSERT_TRUE(Parse(MakeBytes(std::string(c.header) + c.line + "\n"), tree));
-        const RegistryValue* value = FindValue(tree, RegistryTree::LocalMachine, "K", "v");
-        ASSERT_NE(nullptr, value);
+        const Value value = FindValue(tree, RegistryTree::LocalMachine, "K", "v");
+        ASSERT_TRUE(value);
         EXPECT_EQ(c.type, value->GetType());
         EXPECT_EQ(c.data, DataOf(value));
     }
@@ -225,8 +234,8 @@ TEST(RegistryFile, ReadsWineEscapes)
         SCOPED_TRACE(c.escaped);
         RegistryTree tree;
         ASSERT_TRUE(Parse(MakeBytes(std::string("WINE REGISTRY Version 2\n[K]\n\"v\"=\"") + c.escaped + "\"\n"), tree));
-        const RegistryValue* value = FindValue(tree, RegistryTree::LocalMachine, "K", "v");
-        ASSERT_NE(nullptr, value);
+        const Value value = FindValue(tree, RegistryTree::LocalMachine, "K", "v");
+        ASSERT_TRUE(value);
         EXPECT_EQ(MakeTextData(c.text), DataOf(value));
     }
 
@@ -298,10 +307,10 @@ TEST(RegistryFile, AppliesRemovals)
     EXPECT_EQ(nullptr, tree.FindKey(RegistryTree::LocalMachine, "SOFTWARE\\ASIO\\Gone\\Child"));
     const RegistryNode* kept = tree.FindKey(RegistryTree::LocalMachine, "SOFTWARE\\ASIO\\Kept");
     ASSERT_NE(nullptr, kept);
-    EXPECT_EQ(nullptr, kept->FindValue("Dropped"));
-    EXPECT_EQ(nullptr, kept->FindValue(""));
-    EXPECT_NE(nullptr, kept->FindValue("Kept"));
-    EXPECT_EQ(nullptr, kept->FindValue("Orphan"));
+    EXPECT_FALSE(ValueOf(kept, "Dropped"));
+    EXPECT_FALSE(ValueOf(kept, ""));
+    EXPECT_TRUE(ValueOf(kept, "Kept"));
+    EXPECT_FALSE(ValueOf(kept, "Orphan"));
     EXPECT_EQ(1u, tree.FindKey(RegistryTree::LocalMachine, "SOFTWARE\\ASIO")->GetSubkeyCount());
 }
 
@@ -331,8 +340,8 @@ TEST(RegistryFile, MatchesNamesWithoutCaseAndOrdersThemAsWindows)
     EXPECT_EQ(expected, names);
     EXPECT_EQ(nullptr, parent->GetSubkey(names.size()));
 
-    const RegistryValue* value = FindValue(tree, RegistryTree::LocalMachine, "K\\aLpHa", "name");
-    ASSERT_NE(nullptr, value);
+    const Value value = FindValue(tree, RegistryTree::LocalMachine, "K\\aLpHa", "name");
+    ASSERT_TRUE(value);
     EXPECT_EQ(wxString("Name"), value->GetName());
     EXPECT_EQ(MakeTextData(u"second"), DataOf(value));
 }
@@ -543,16 +552,16 @@ TEST_F(RegistryFileOnDisk, ReadsAWinePrefixRegistry)
     const RegistryNode* asio = tree.FindKey(RegistryTree::LocalMachine, "Software\\ASIO");
     ASSERT_NE(nullptr, asio);
     EXPECT_EQ(2u, asio->GetSubkeyCount());
-    const RegistryValue* clsid = FindValue(tree, RegistryTree::LocalMachine,
+    const Value clsid = FindValue(tree, RegistryTree::LocalMachine,
                                            "Software\\ASIO\\Sample Driver", "CLSID");
-    ASSERT_NE(nullptr, clsid);
-    const RegistryValue* server = FindValue(tree, RegistryTree::ClassesRoot,
+    ASSERT_TRUE(clsid);
+    const Value server = FindValue(tree, RegistryTree::ClassesRoot,
                                             "CLSID\\" + ReadTextData(clsid->GetData()) + "\\InprocServer32", "");
-    ASSERT_NE(nullptr, server);
+    ASSERT_TRUE(server);
     EXPECT_EQ(wxString("C:\\windows\\system32\\sampledrv.dll"), ReadTextData(server->GetData()));
-    const RegistryValue* path = FindValue(tree, RegistryTree::LocalMachine,
+    const Value path = FindValue(tree, RegistryTree::LocalMachine,
                                           "System\\CurrentControlSet\\Control\\Session Manager\\Environment", "Path");
-    ASSERT_NE(nullptr, path);
+    ASSERT_TRUE(path);
     EXPECT_EQ(uint32_t(REG_EXPAND_SZ), path->GetType());
 }
 
@@ -589,9 +598,9 @@ TEST(RegistryFile, ReadsAPipeToItsEnd)
     ASSERT_TRUE(loaded);
     EXPECT_TRUE(log.lines.empty());
     EXPECT_EQ(4000u, tree.FindKey(RegistryTree::LocalMachine, "SOFTWARE\\ASIO")->GetSubkeyCount());
-    const RegistryValue* last = FindValue(tree, RegistryTree::LocalMachine,
+    const Value last = FindValue(tree, RegistryTree::LocalMachine,
                                           "SOFTWARE\\ASIO\\Driver 3999", "CLSID");
-    ASSERT_NE(nullptr, last);
+    ASSERT_TRUE(last);
     EXPECT_EQ(wxString("{3999}"), ReadTextData(last->GetData()));
 }
 
