@@ -204,6 +204,58 @@ bool ReadWineEscape(const Unit*& p, const Unit* end, char16_t& out)
     return digits > 0;
 }
 
+enum NameEnd { separator, endOfPath, badEscape, noBracket };
+
+// One name of a key path, from p up to a separator or the end of the path:
+// `end` in an export, the closing bracket in Wine's files (which escape
+// their names and follow them with a time stamp; `end` is the line's end
+// then). p is left past the separator, or at the end of the path. The name
+// is unescaped into `out`, unless the text holds it as it is.
+template <typename Unit>
+NameEnd ReadName(const Unit*& p, const Unit* end, FileFormat format, char16_t* out, const char16_t*& name,
+                 size_t& length)
+{
+    name = out;
+    if ( format != WineRegistry )
+    {
+        const Unit* const stop = FindUnit(p, end, '\\');
+        if constexpr ( sizeof(Unit) == 2 )
+            name = p;
+        else
+            std::copy(p, stop, out);
+        length = size_t(stop - p);
+        p = stop == end ? end : stop + 1;
+        return stop == end ? endOfPath : separator;
+    }
+    char16_t* w = out;
+    while ( p != end )
+    {
+        char16_t c = static_cast<std::make_unsigned_t<Unit>>(*p);
+        if ( c == ']' )
+        {
+            length = size_t(w - out);
+            return endOfPath;
+        }
+        ++p;
+        if ( c == '\\' )
+        {
+            if ( p == end )
+                break;
+            if ( *p == '\\' )
+                ++p;
+            else if ( !ReadWineEscape(p, end, c) )
+                return badEscape;
+            if ( c == '\\' )
+            {
+                length = size_t(w - out);
+                return separator;
+            }
+        }
+        *w++ = c;
+    }
+    return noBracket;
+}
+
 // What a value line says: its name, and the data it sets, or that it
 // removes the value. Names and text are in the parser's buffers.
 struct ValueLine
@@ -477,67 +529,34 @@ bool Parser<Unit>::CheckEndOfLine(const Unit* p)
 
 // The names of a key path from `from` on (a place just past a separator,
 // or 0), up to `end` in an export and up to the closing bracket in Wine's
-// files, unescaped (Wine's) into the units buffer: added to m_names, and
-// where each one after the first starts in the raw text to m_starts.
+// files: added to m_names, and where each one after the first starts in
+// the raw text to m_starts.
 template <typename Unit>
 bool Parser<Unit>::ReadKeyPath(const Unit* raw, const Unit* end, size_t from, size_t& rawLength)
 {
-    char16_t* w = Room(end - raw);
-    const char16_t* part = w;
+    char16_t* out = Room(end - raw);
     const Unit* p = raw + from;
-    if ( m_format != WineRegistry )
-    {
-        for ( ; p != end; ++p )
-        {
-            if ( *p == '\\' )
-            {
-                m_names.emplace_back(part, size_t(w - part));
-                m_starts.push_back(size_t(p + 1 - raw));
-                part = w;
-            }
-            else
-            {
-                *w++ = static_cast<std::make_unsigned_t<Unit>>(*p);
-            }
-        }
-        m_names.emplace_back(part, size_t(w - part));
-        rawLength = size_t(end - raw);
-        return true;
-    }
-
-    // Wine escapes key names and follows them with a time stamp.
     for ( ;; )
     {
-        if ( p == end )
-            return Fail(_("expected ']'"));
-        char16_t c = static_cast<std::make_unsigned_t<Unit>>(*p++);
-        if ( c == ']' )
-            break;
-        if ( c == '\\' )
+        const char16_t* name;
+        size_t length;
+        switch ( ReadName(p, end, m_format, out, name, length) )
         {
-            if ( p == end )
-                return Fail(_("expected ']'"));
-            char16_t unit = '\\';
-            if ( *p == '\\' )
-                ++p;
-            else if ( !ReadWineEscape(p, end, unit) )
+            case badEscape:
                 return Fail(_("bad escape sequence"));
-            c = unit;
-        }
-        if ( c == '\\' )
-        {
-            m_names.emplace_back(part, size_t(w - part));
-            m_starts.push_back(size_t(p - raw));
-            part = w;
-        }
-        else
-        {
-            *w++ = c;
+            case noBracket:
+                return Fail(_("expected ']'"));
+            case separator:
+                m_names.emplace_back(name, length);
+                m_starts.push_back(size_t(p - raw));
+                out += length;
+                break;
+            case endOfPath:
+                m_names.emplace_back(name, length);
+                rawLength = size_t(p - raw);
+                return true;
         }
     }
-    m_names.emplace_back(part, size_t(w - part));
-    rawLength = size_t(p - 1 - raw);
-    return true;
 }
 
 template <typename Unit>
@@ -967,52 +986,29 @@ bool ParseBuffer(Text& buffer, size_t size, const wxString& nameForMessages, Reg
     return true;
 }
 
-// The key lines were read once already: their escapes are sound.
-template <typename Unit>
-const char16_t* ReadKeyNameIn(const Unit* text, FileFormat format, uint32_t& next, uint32_t end,
-                              char16_t* buffer, size_t& length)
-{
-    const Unit* p = text + next;
-    const Unit* const stop = text + end;
-    if ( format != WineRegistry )
-    {
-        const Unit* separator = FindUnit(p, stop, '\\');
-        next = uint32_t(separator == stop ? end : separator + 1 - text);
-        length = size_t(separator - p);
-        // Export names are not escaped: UTF-16 text is the name itself.
-        if constexpr ( sizeof(Unit) == 2 )
-            return p;
-        std::copy(p, separator, buffer);
-        return buffer;
-    }
-    char16_t* w = buffer;
-    while ( p != stop )
-    {
-        char16_t c = static_cast<std::make_unsigned_t<Unit>>(*p++);
-        if ( c == '\\' )
-        {
-            if ( *p == '\\' )
-                ++p;
-            else
-                ReadWineEscape(p, stop, c);
-        }
-        if ( c == '\\' )
-            break;
-        *w++ = c;
-    }
-    next = uint32_t(p - text);
-    length = size_t(w - buffer);
-    return buffer;
-}
-
 } // anonymous namespace
 
+// The key lines were read once already: their escapes are sound.
 const char16_t* ReadKeyName(const void* text, bool utf16, int format, uint32_t& next, uint32_t end,
                             char16_t* buffer, size_t& length)
 {
+    // The end of a path in Wine's files is its closing bracket.
+    if ( format == WineRegistry )
+        ++end;
+    const char16_t* name;
     if ( utf16 )
-        return ReadKeyNameIn(static_cast<const char16_t*>(text), FileFormat(format), next, end, buffer, length);
-    return ReadKeyNameIn(static_cast<const char*>(text), FileFormat(format), next, end, buffer, length);
+    {
+        const char16_t* p = static_cast<const char16_t*>(text) + next;
+        ReadName(p, static_cast<const char16_t*>(text) + end, FileFormat(format), buffer, name, length);
+        next = uint32_t(p - static_cast<const char16_t*>(text));
+    }
+    else
+    {
+        const char* p = static_cast<const char*>(text) + next;
+        ReadName(p, static_cast<const char*>(text) + end, FileFormat(format), buffer, name, length);
+        next = uint32_t(p - static_cast<const char*>(text));
+    }
+    return name;
 }
 
 bool ReadValueLines(const std::vector<const void*>& starts, const void* end, int format, bool utf16,
