@@ -228,32 +228,28 @@ NameEnd ReadName(const Unit*& p, const Unit* end, FileFormat format, char16_t* o
         return stop == end ? endOfPath : separator;
     }
     char16_t* w = out;
-    while ( p != end )
+    for ( ;; )
     {
-        char16_t c = static_cast<std::make_unsigned_t<Unit>>(*p);
-        if ( c == ']' )
-        {
-            length = size_t(w - out);
+        const Unit* const run = p;
+        while ( p != end && *p != ']' && *p != '\\' )
+            ++p;
+        w = std::copy(run, p, w);
+        length = size_t(w - out);
+        if ( p == end )
+            return noBracket;
+        if ( *p == ']' )
             return endOfPath;
-        }
-        ++p;
+        if ( ++p == end )
+            return noBracket;
+        char16_t c = '\\';
+        if ( *p == '\\' )
+            ++p;
+        else if ( !ReadWineEscape(p, end, c) )
+            return badEscape;
         if ( c == '\\' )
-        {
-            if ( p == end )
-                break;
-            if ( *p == '\\' )
-                ++p;
-            else if ( !ReadWineEscape(p, end, c) )
-                return badEscape;
-            if ( c == '\\' )
-            {
-                length = size_t(w - out);
-                return separator;
-            }
-        }
+            return separator;
         *w++ = c;
     }
-    return noBracket;
 }
 
 // What a value line says: its name, and the data it sets, or that it
@@ -488,33 +484,30 @@ bool Parser<Unit>::ReadQuoted(const Unit*& p, char16_t close, char16_t*& out, co
 {
     const Unit* q = p;
     char16_t* w = out;
-    while ( q != m_lineEnd )
+    for ( ;; )
     {
-        const char16_t c = static_cast<std::make_unsigned_t<Unit>>(*q++);
-        if ( c == close )
+        // Most text has no escape: its runs are copied whole.
+        const Unit* const run = q;
+        while ( q != m_lineEnd && *q != Unit(close) && *q != '\\' )
+            ++q;
+        w = std::copy(run, q, w);
+        if ( q == m_lineEnd )
+            break;
+        if ( *q++ == Unit(close) )
         {
             *w++ = 0;
             out = w;
             p = q;
             return true;
         }
-        if ( c != '\\' )
-        {
-            *w++ = c;
-            continue;
-        }
         if ( q == m_lineEnd )
             break;
         // The escape of nearly every one of Wine's key paths, and the same
         // in both formats.
         if ( *q == '\\' || (m_format != WineRegistry && *q == '"') )
-        {
             *w++ = static_cast<std::make_unsigned_t<Unit>>(*q++);
-        }
         else if ( m_format != WineRegistry || !ReadWineEscape(q, m_lineEnd, *w++) )
-        {
             return Fail(_("bad escape sequence"));
-        }
     }
     return Fail(wxGetTranslation(unterminated));
 }

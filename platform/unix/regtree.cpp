@@ -88,7 +88,8 @@ wxString ReadTextData(RegistryData data)
 {
     // The data need not be aligned for char16_t.
     std::u16string text(data.size / 2, u'\0');
-    std::memcpy(&text[0], data.bytes, 2 * text.size());
+    if ( !text.empty() )
+        std::memcpy(&text[0], data.bytes, 2 * text.size());
     return MakeString(text.data(), std::min(text.size(), text.find(u'\0')));
 }
 
