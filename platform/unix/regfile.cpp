@@ -228,11 +228,15 @@ NameEnd ReadName(const Unit*& p, const Unit* end, FileFormat format, char16_t* o
         return stop == end ? endOfPath : separator;
     }
     char16_t* w = out;
+    // A name ends at a backslash before the first bracket, or at the
+    // bracket when it is no escape's.
+    const Unit* closing = FindUnit(p, end, ']');
     for ( ;; )
     {
+        if ( closing < p )
+            closing = FindUnit(p, end, ']');
         const Unit* const run = p;
-        while ( p != end && *p != ']' && *p != '\\' )
-            ++p;
+        p = FindUnit(p, closing, '\\');
         w = std::copy(run, p, w);
         length = size_t(w - out);
         if ( p == end )
@@ -484,12 +488,15 @@ bool Parser<Unit>::ReadQuoted(const Unit*& p, char16_t close, char16_t*& out, co
 {
     const Unit* q = p;
     char16_t* w = out;
+    // The first closing character not yet passed: a run ends at it or at a
+    // backslash before it, both found with memchr; most text has no escape.
+    const Unit* closing = FindUnit(q, m_lineEnd, char(close));
     for ( ;; )
     {
-        // Most text has no escape: its runs are copied whole.
+        if ( closing < q )
+            closing = FindUnit(q, m_lineEnd, char(close));
         const Unit* const run = q;
-        while ( q != m_lineEnd && *q != Unit(close) && *q != '\\' )
-            ++q;
+        q = FindUnit(q, closing, '\\');
         w = std::copy(run, q, w);
         if ( q == m_lineEnd )
             break;
@@ -748,11 +755,11 @@ bool Parser<Unit>::ParseHexData(const Unit* p, ValueLine& line)
 {
     size_t written = 0;
     size_t length = m_lineEnd - p;
+    // Never more bytes than the lines have characters.
+    if ( m_bytes.size() < length )
+        m_bytes.resize(length);
     for ( ;; )
     {
-        // Never more bytes than the line has characters.
-        if ( m_bytes.size() < written + size_t(m_lineEnd - p) )
-            m_bytes.resize(written + size_t(m_lineEnd - p));
         while ( p != m_lineEnd && IsBlank(*p) )
             ++p;
         if ( p == m_lineEnd )
@@ -773,6 +780,8 @@ bool Parser<Unit>::ParseHexData(const Unit* p, ValueLine& line)
             length += m_lineEnd - m_line;
             if ( length > maxLineLength )
                 return Fail(_("line too long"));
+            if ( m_bytes.size() < length )
+                m_bytes.resize(length);
             continue;
         }
 

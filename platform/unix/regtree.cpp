@@ -96,7 +96,8 @@ wxString ReadTextData(RegistryData data)
 namespace
 {
 
-// wxString holds UTF-32 here; registry names are UTF-16.
+// wxString holds UTF-32 here; registry names are UTF-16. Hand-written, not
+// wxMBConvUTF16, which refuses the lone surrogates a name may keep.
 const std::u16string& ToUtf16(const wxString& text, size_t start = 0, size_t end = wxString::npos)
 {
     // Lookups convert their names into one buffer, kept from call to call,

@@ -72,7 +72,7 @@ inline int GetHexDigit(char32_t c)
     return -1;
 }
 
-// A run of bytes owned by the tree.
+// A run of bytes, such as a value's data.
 struct RegistryData
 {
     const unsigned char* bytes = nullptr;
@@ -159,7 +159,7 @@ private:
     uint32_t m_nameLength = 0;
     uint32_t m_subkeyCount = 0;
     bool m_removed = false;
-    // Whether they are in the store's table.
+    // Whether its subkeys are in the store's table too.
     mutable bool m_indexed = false;
 };
 
