@@ -1013,13 +1013,14 @@ const char16_t* ReadKeyName(const void* text, bool utf16, int format, uint32_t& 
     return name;
 }
 
-bool ReadValueLines(const std::vector<const void*>& starts, const void* end, int format, bool utf16,
+bool ReadValueLines(const RegistryLines* lines, const void* end, int format, bool utf16,
                     const char16_t* name, size_t length, RegistryValue& found)
 {
     static Buffers buffers;
     bool present = false;
-    for ( const void* start : starts )
+    for ( ; lines; lines = lines->next )
     {
+        const void* const start = lines->start;
         if ( utf16 )
             Parser<char16_t>(nullptr, static_cast<const char16_t*>(end), FileFormat(format), buffers)
                 .FindValue(static_cast<const char16_t*>(start), name, length, present, found);

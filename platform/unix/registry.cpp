@@ -263,14 +263,14 @@ bool RegKey::Close()
 bool RegKey::HasValue(const wxString& name) const
 {
     wxLogNull quiet;
-    RegistryValue value;
+    static RegistryValue value;   // its buffers serve from call to call
     return OpenKey(Read) && m_node->FindValue(name, value);
 }
 
 bool RegKey::QueryValue(const wxString& name, wxString& value, bool raw) const
 {
     // A key that does not open logs that, then the read fails as well.
-    RegistryValue found;
+    static RegistryValue found;   // its buffers serve from call to call
     if ( !OpenKey(Read) || !m_node->FindValue(name, found) )
     {
         wxString fullName = GetName();

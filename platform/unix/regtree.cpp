@@ -86,11 +86,21 @@ wxString MakeString(const char16_t* text, size_t length)
 
 wxString ReadTextData(RegistryData data)
 {
-    // The data need not be aligned for char16_t.
-    std::u16string text(data.size / 2, u'\0');
-    if ( !text.empty() )
-        std::memcpy(&text[0], data.bytes, 2 * text.size());
-    return MakeString(text.data(), std::min(text.size(), text.find(u'\0')));
+    const size_t units = data.size / 2;
+    size_t length = 0;
+    while ( length < units && (data.bytes[2 * length] | data.bytes[2 * length + 1]) != 0 )
+        ++length;
+    // The data need not be aligned for char16_t; most fit on the stack.
+    char16_t small[256];
+    std::u16string large;
+    char16_t* text = small;
+    if ( length > WXSIZEOF(small) )
+    {
+        large.resize(length);
+        text = &large[0];
+    }
+    std::copy(data.bytes, data.bytes + 2 * length, reinterpret_cast<unsigned char*>(text));
+    return MakeString(text, length);
 }
 
 namespace
@@ -182,7 +192,9 @@ struct RegistryStore
 
     RegistryNode machine;
     RegistryNode user;
-    // The key lines of keys whose subkeys are not made yet.
+    // The key lines of keys whose subkeys are not made yet: those below
+    // each root (HKEY_LOCAL_MACHINE first), and those handed on below a key.
+    std::vector<RegistryKeyLine> rootLines[2];
     std::deque<std::vector<RegistryKeyLine>> pending;
     // Values set by hand.
     std::vector<std::pair<const RegistryNode*, RegistryValue>> setValues;
@@ -326,8 +338,11 @@ struct RegistryStore
 
     void AddLines(RegistryNode& key, uint32_t lines)
     {
-        const void* start = TextAt(lines - 1);
-        key.m_lines = new (Allocate(sizeof(RegistryNode::Lines))) RegistryNode::Lines{ start, key.m_lines };
+        // A key is seldom named twice.
+        RegistryLines** last = &key.m_lines;
+        while ( *last )
+            last = &(*last)->next;
+        *last = new (Allocate(sizeof(RegistryLines))) RegistryLines{ TextAt(lines - 1), nullptr };
     }
 
     void Remove(RegistryNode& parent, RegistryNode* node);
@@ -344,10 +359,7 @@ struct RegistryStore
                 return true;
             }
         }
-        std::vector<const void*> starts;
-        for ( const RegistryNode::Lines* lines = key.m_lines; lines; lines = lines->next )
-            starts.insert(starts.begin(), lines->start);
-        return !starts.empty() && ReadValueLines(starts, textEnd, format, utf16, name, length, value);
+        return key.m_lines && ReadValueLines(key.m_lines, textEnd, format, utf16, name, length, value);
     }
 };
 
@@ -400,12 +412,16 @@ void RegistryStore::Remove(RegistryNode& parent, RegistryNode* node)
 // hand on what lies below them; removals take effect where they come.
 void RegistryStore::Expand(const RegistryNode& key)
 {
-    if ( !key.m_pending )
+    if ( !key.m_pendingCount )
         return;
-    std::vector<RegistryKeyLine> lines;
-    lines.swap(*key.m_pending);
+    RegistryKeyLine* const lines = key.m_pending;
+    const uint32_t count = key.m_pendingCount;
     key.m_pending = nullptr;
+    key.m_pendingCount = 0;
     RegistryNode& node = const_cast<RegistryNode&>(key);
+    // The lines handed on below a subkey, and which; m_pendingCount counts
+    // them for each.
+    std::vector<std::pair<RegistryNode*, const RegistryKeyLine*>> handed;
 
     // Names are 255 units at most, and the lines were checked.
     char16_t buffer[256];
@@ -413,8 +429,9 @@ void RegistryStore::Expand(const RegistryNode& key)
     RegistryNode* previous = nullptr;
     uint32_t previousStart = 0, previousWidth = 0;
     bool previousLast = false;
-    for ( RegistryKeyLine& line : lines )
+    for ( RegistryKeyLine* each = lines; each != lines + count; ++each )
     {
+        RegistryKeyLine& line = *each;
         if ( !line.implicit && line.next == line.end )
         {
             if ( line.lines )
@@ -468,32 +485,48 @@ void RegistryStore::Expand(const RegistryNode& key)
         }
         else
         {
-            if ( !child->m_pending )
-            {
-                pending.emplace_back();
-                child->m_pending = &pending.back();
-            }
-            child->m_pending->push_back(line);
+            handed.emplace_back(child, &line);
+            ++child->m_pendingCount;
         }
+    }
+    if ( handed.empty() )
+        return;
+
+    // Side by side in one array, each subkey's in the order of the file.
+    pending.emplace_back(handed.size());
+    RegistryKeyLine* free = pending.back().data();
+    for ( const auto& each : handed )
+    {
+        RegistryNode* const child = each.first;
+        if ( child->m_removed )
+            continue;
+        if ( !child->m_pending )
+        {
+            child->m_pending = free;
+            free += child->m_pendingCount;
+            child->m_pendingCount = 0;
+        }
+        child->m_pending[child->m_pendingCount++] = *each.second;
     }
 }
 
 void RegistryTree::AddKeyLine(Root root, const RegistryKeyLine& line)
 {
-    RegistryNode& key = root == CurrentUser ? m_store->user : m_store->machine;
-    if ( !key.m_pending )
-    {
-        m_store->pending.emplace_back();
-        key.m_pending = &m_store->pending.back();
-    }
-    key.m_pending->push_back(line);
+    std::vector<RegistryKeyLine>& lines = m_store->rootLines[root == CurrentUser];
+    lines.push_back(line);
     if ( root == ClassesRoot )
-        key.m_pending->back().implicit = 2;
+        lines.back().implicit = 2;
 }
 
 void RegistryTree::KeepText(RegistryText text, const void* start, const void* end, int format, bool utf16)
 {
     m_store->text = std::move(text);
+    for ( RegistryNode* root : { &m_store->machine, &m_store->user } )
+    {
+        std::vector<RegistryKeyLine>& lines = m_store->rootLines[root == &m_store->user];
+        root->m_pending = lines.data();
+        root->m_pendingCount = uint32_t(lines.size());
+    }
     m_store->textStart = start;
     m_store->textEnd = end;
     m_store->format = format;

@@ -102,6 +102,14 @@ struct RegistryKeyLine
     bool remove = false;
 };
 
+// Where a key's value lines start in the text, each time the file names the
+// key, in the order of the file.
+struct RegistryLines
+{
+    const void* start;
+    RegistryLines* next;
+};
+
 // A value as a lookup finds it.
 struct RegistryValue
 {
@@ -142,16 +150,10 @@ private:
     RegistryNode* m_parent = nullptr;
     RegistryNode* m_firstChild = nullptr;   // the last in Windows' order
     RegistryNode* m_nextSibling = nullptr;
-    // Where the key's value lines start in the text, each time the file
-    // names the key; the last first.
-    struct Lines
-    {
-        const void* start;
-        Lines* next;
-    };
-    Lines* m_lines = nullptr;
+    RegistryLines* m_lines = nullptr;
     // The key lines below this key, as long as its subkeys are not made.
-    mutable std::vector<RegistryKeyLine>* m_pending = nullptr;
+    mutable RegistryKeyLine* m_pending = nullptr;
+    mutable uint32_t m_pendingCount = 0;
     // Windows' order, made on the first enumeration after a change: most
     // keys are only ever looked up.
     mutable const RegistryNode** m_order = nullptr;
@@ -203,10 +205,9 @@ private:
 const char16_t* ReadKeyName(const void* text, bool utf16, int format, uint32_t& next, uint32_t end,
                             char16_t* buffer, size_t& length);
 
-// What the value lines of a key that begin at each of `starts` (in the
-// order of the file) say of the value `name`, once the last of them has
-// been read: false when it is not there.
-bool ReadValueLines(const std::vector<const void*>& starts, const void* end, int format, bool utf16,
+// What a key's value lines say of the value `name`, once the last of them
+// has been read: false when it is not there.
+bool ReadValueLines(const RegistryLines* lines, const void* end, int format, bool utf16,
                     const char16_t* name, size_t length, RegistryValue& found);
 
 // Both fail with one error line in the log naming the file (and the line
