@@ -8,8 +8,6 @@
 #include <cstring>
 #include <cwctype>
 #include <deque>
-#include <functional>
-#include <string_view>
 
 char16_t UpperCaseBeyondAscii(char16_t c)
 {
@@ -136,14 +134,14 @@ const std::u16string& ToUtf16(const wxString& text, size_t start = 0, size_t end
 
 uint32_t HashName(const RegistryNode* parent, const char16_t* name, size_t length)
 {
-    // Upper-cased first, as names compare, for std::hash to take 8 bytes a
-    // step; a longer name is hashed by its start.
-    char16_t upper[256];
-    const size_t n = std::min(length, WXSIZEOF(upper));
-    for ( size_t i = 0; i < n; ++i )
-        upper[i] = UpperCaseUnit(name[i]);
-    const size_t h = std::hash<std::u16string_view>()(std::u16string_view(upper, n))
-                   ^ (reinterpret_cast<uintptr_t>(parent) * 0x9E3779B97F4A7C15ull);
+    uint64_t h = 0xcbf29ce484222325ull ^ (reinterpret_cast<uintptr_t>(parent) * 0x9E3779B97F4A7C15ull);
+    for ( size_t i = 0; i < length; ++i )
+    {
+        // Names alike but for case hash alike: of ASCII, only letters differ
+        // in the bit that case sets.
+        const char16_t c = name[i];
+        h = (h ^ (c < 0x80 ? c & 0xDF : UpperCaseBeyondAscii(c))) * 0x100000001b3ull;
+    }
     return uint32_t(h ^ (h >> 32));
 }
 
@@ -196,6 +194,11 @@ struct RegistryStore
     // each root (HKEY_LOCAL_MACHINE first), and those handed on below a key.
     std::vector<RegistryKeyLine> rootLines[2];
     std::deque<std::vector<RegistryKeyLine>> pending;
+    // The value last looked for.
+    const RegistryNode* lastKey = nullptr;
+    std::u16string lastName;
+    RegistryValue last;
+    bool lastFound = false;
     // Values set by hand.
     std::vector<std::pair<const RegistryNode*, RegistryValue>> setValues;
 
@@ -359,7 +362,16 @@ struct RegistryStore
                 return true;
             }
         }
-        return key.m_lines && ReadValueLines(key.m_lines, textEnd, format, utf16, name, length, value);
+        // A scan asks whether a value is there, then reads it.
+        if ( &key != lastKey || !IsSameName(lastName.data(), lastName.size(), name, length) )
+        {
+            lastKey = &key;
+            lastName.assign(name, length);
+            lastFound = key.m_lines && ReadValueLines(key.m_lines, textEnd, format, utf16, name, length, last);
+        }
+        if ( lastFound )
+            value = last;
+        return lastFound;
     }
 };
 
