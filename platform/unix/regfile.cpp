@@ -392,7 +392,7 @@ bool Parser<Unit>::Parse(const Unit* start, int lineNumber, RegistryTree& tree)
 {
     m_next = start;
     m_lineNumber = lineNumber;
-    m_firstNul = FindUnit(start, m_end, '\0');
+    m_firstNul = FindUnit(m_text, m_end, '\0');
 
     ValueLine value;
     while ( NextLine() )

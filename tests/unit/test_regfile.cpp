@@ -247,6 +247,21 @@ TEST(RegistryFile, ReadsWineEscapes)
     EXPECT_EQ(wxString(L"b[1]\u263A"), key->GetName());
 }
 
+// A header with nothing after it, not even its line's end, is an empty
+// registry; the reader must not look past the end for the next line.
+TEST(RegistryFile, ReadsAFileThatEndsWithItsHeader)
+{
+    for ( const char* text : { "Windows Registry Editor Version 5.00", "\r\nREGEDIT4", "\nWINE REGISTRY Version 2" } )
+    {
+        SCOPED_TRACE(text);
+        LogCapture log;
+        RegistryTree tree;
+        EXPECT_TRUE(Parse(MakeBytes(text), tree));
+        EXPECT_TRUE(tree.IsEmpty());
+        EXPECT_TRUE(log.lines.empty());
+    }
+}
+
 // Wine's user.reg says its keys belong to the user.
 TEST(RegistryFile, ReadsWineUserKeysAsCurrentUser)
 {
