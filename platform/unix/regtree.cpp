@@ -193,7 +193,14 @@ struct RegistryStore
     // The key lines of keys whose subkeys are not made yet: those below
     // each root (HKEY_LOCAL_MACHINE first), and those handed on below a key.
     std::vector<RegistryKeyLine> rootLines[2];
-    std::deque<std::vector<RegistryKeyLine>> pending;
+    // Each array is given back once the keys it holds lines for have made
+    // their subkeys.
+    struct Pending
+    {
+        std::vector<RegistryKeyLine> lines;
+        uint32_t waiting = 0;
+    };
+    std::deque<Pending> pending;
     // The value last looked for.
     const RegistryNode* lastKey = nullptr;
     std::u16string lastName;
@@ -428,8 +435,10 @@ void RegistryStore::Expand(const RegistryNode& key)
         return;
     RegistryKeyLine* const lines = key.m_pending;
     const uint32_t count = key.m_pendingCount;
+    const uint32_t array = key.m_pendingArray;
     key.m_pending = nullptr;
     key.m_pendingCount = 0;
+    key.m_pendingArray = 0;
     RegistryNode& node = const_cast<RegistryNode&>(key);
     // The lines handed on below a subkey, and which; m_pendingCount counts
     // them for each.
@@ -501,25 +510,31 @@ void RegistryStore::Expand(const RegistryNode& key)
             ++child->m_pendingCount;
         }
     }
-    if ( handed.empty() )
-        return;
-
     // Side by side in one array, each subkey's in the order of the file.
-    pending.emplace_back(handed.size());
-    RegistryKeyLine* free = pending.back().data();
-    for ( const auto& each : handed )
+    if ( !handed.empty() )
     {
-        RegistryNode* const child = each.first;
-        if ( child->m_removed )
-            continue;
-        if ( !child->m_pending )
+        pending.emplace_back();
+        Pending& next = pending.back();
+        next.lines.resize(handed.size());
+        RegistryKeyLine* free = next.lines.data();
+        for ( const auto& each : handed )
         {
-            child->m_pending = free;
-            free += child->m_pendingCount;
-            child->m_pendingCount = 0;
+            RegistryNode* const child = each.first;
+            if ( child->m_removed )
+                continue;
+            if ( !child->m_pending )
+            {
+                child->m_pending = free;
+                child->m_pendingArray = uint32_t(pending.size());
+                ++next.waiting;
+                free += child->m_pendingCount;
+                child->m_pendingCount = 0;
+            }
+            child->m_pending[child->m_pendingCount++] = *each.second;
         }
-        child->m_pending[child->m_pendingCount++] = *each.second;
     }
+    if ( --pending[array - 1].waiting == 0 )
+        std::vector<RegistryKeyLine>().swap(pending[array - 1].lines);
 }
 
 void RegistryTree::AddKeyLine(Root root, const RegistryKeyLine& line)
@@ -535,9 +550,13 @@ void RegistryTree::KeepText(RegistryText text, const void* start, const void* en
     m_store->text = std::move(text);
     for ( RegistryNode* root : { &m_store->machine, &m_store->user } )
     {
-        std::vector<RegistryKeyLine>& lines = m_store->rootLines[root == &m_store->user];
-        root->m_pending = lines.data();
-        root->m_pendingCount = uint32_t(lines.size());
+        m_store->pending.emplace_back();
+        RegistryStore::Pending& lines = m_store->pending.back();
+        lines.lines.swap(m_store->rootLines[root == &m_store->user]);
+        lines.waiting = 1;
+        root->m_pending = lines.lines.data();
+        root->m_pendingCount = uint32_t(lines.lines.size());
+        root->m_pendingArray = uint32_t(m_store->pending.size());
     }
     m_store->textStart = start;
     m_store->textEnd = end;

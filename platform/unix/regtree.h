@@ -153,13 +153,15 @@ private:
     RegistryLines* m_lines = nullptr;
     // The key lines below this key, as long as its subkeys are not made.
     mutable RegistryKeyLine* m_pending = nullptr;
-    mutable uint32_t m_pendingCount = 0;
     // Windows' order, made on the first enumeration after a change: most
     // keys are only ever looked up.
     mutable const RegistryNode** m_order = nullptr;
     const char16_t* m_name = nullptr;
     uint32_t m_nameLength = 0;
     uint32_t m_subkeyCount = 0;
+    // How many key lines are pending, and in which of the store's arrays.
+    mutable uint32_t m_pendingCount = 0;
+    mutable uint32_t m_pendingArray = 0;
     bool m_removed = false;
     // Whether its subkeys are in the store's table too.
     mutable bool m_indexed = false;
