@@ -785,6 +785,21 @@ bool Parser<Unit>::ParseHexData(const Unit* p, ValueLine& line)
             continue;
         }
 
+        // Mostly two digits and a comma, as regedit and Wine write them.
+        unsigned char* out = m_bytes.data() + written;
+        int high, low;
+        while ( m_lineEnd - p >= 3 && p[2] == ',' && (high = GetHexDigit(p[0])) >= 0
+                && (low = GetHexDigit(p[1])) >= 0 )
+        {
+            *out++ = static_cast<unsigned char>(high << 4 | low);
+            p += 3;
+        }
+        if ( out != m_bytes.data() + written )
+        {
+            written = size_t(out - m_bytes.data());
+            continue;
+        }
+
         int value = GetHexDigit(*p);
         if ( value < 0 )
             return Fail(_("bad hex data"));
