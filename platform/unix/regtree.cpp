@@ -132,6 +132,7 @@ const std::u16string& ToUtf16(const wxString& text, size_t start = 0, size_t end
     return out;
 }
 
+// FNV-1a, hand-written: std::hash would want a case-folded copy of each name.
 uint32_t HashName(const RegistryNode* parent, const char16_t* name, size_t length)
 {
     uint64_t h = 0xcbf29ce484222325ull ^ (reinterpret_cast<uintptr_t>(parent) * 0x9E3779B97F4A7C15ull);
