@@ -334,12 +334,12 @@ private:
     struct Chain
     {
         const Unit* raw = nullptr;
-        size_t rawLength = 0;
         std::vector<size_t> starts;
     };
     Chain m_chains[3];
-    // The names a key line spells out, and where they start.
-    std::vector<std::pair<const char16_t*, size_t>> m_names;
+    // How long each name a key line spells out is once unescaped, and where
+    // each one starts.
+    std::vector<size_t> m_nameLengths;
     std::vector<size_t> m_starts;
 
     bool m_inKey = false;
@@ -529,12 +529,12 @@ bool Parser<Unit>::CheckEndOfLine(const Unit* p)
 
 // The names of a key path from `from` on (a place just past a separator,
 // or 0), up to `end` in an export and up to the closing bracket in Wine's
-// files: added to m_names, and where each one after the first starts in
-// the raw text to m_starts.
+// files: how long each is unescaped added to m_nameLengths, and where each
+// one after the first starts in the raw text to m_starts.
 template <typename Unit>
 bool Parser<Unit>::ReadKeyPath(const Unit* raw, const Unit* end, size_t from, size_t& rawLength)
 {
-    char16_t* out = Room(end - raw);
+    char16_t* const out = Room(end - raw);
     const Unit* p = raw + from;
     for ( ;; )
     {
@@ -547,12 +547,11 @@ bool Parser<Unit>::ReadKeyPath(const Unit* raw, const Unit* end, size_t from, si
             case noBracket:
                 return Fail(_("expected ']'"));
             case separator:
-                m_names.emplace_back(name, length);
+                m_nameLengths.push_back(length);
                 m_starts.push_back(size_t(p - raw));
-                out += length;
                 break;
             case endOfPath:
-                m_names.emplace_back(name, length);
+                m_nameLengths.push_back(length);
                 rawLength = size_t(p - raw);
                 return true;
         }
@@ -590,7 +589,7 @@ bool Parser<Unit>::ParseKeyLine(const Unit* p)
     // separator, were read and checked then, and are the same keys.
     Chain* const chain = root >= 0 && !remove ? &m_chains[root] : nullptr;
     size_t kept = 0;
-    m_names.clear();
+    m_nameLengths.clear();
     m_starts.clear();
     if ( chain && chain->raw )
     {
@@ -608,11 +607,11 @@ bool Parser<Unit>::ParseKeyLine(const Unit* p)
         return false;
 
     const size_t baseDepth = (root == RegistryTree::ClassesRoot ? 2 : 0) + kept;
-    for ( size_t i = 0; i < m_names.size(); ++i )
+    for ( size_t i = 0; i < m_nameLengths.size(); ++i )
     {
-        if ( m_names[i].second == 0 )
+        if ( m_nameLengths[i] == 0 )
             return Fail(_("empty key name"));
-        if ( m_names[i].second > maxKeyNameLength )
+        if ( m_nameLengths[i] > maxKeyNameLength )
             return Fail(_("key name too long"));
         if ( baseDepth + i >= maxKeyDepth )
             return Fail(_("key nested too deep"));
@@ -622,7 +621,7 @@ bool Parser<Unit>::ParseKeyLine(const Unit* p)
     m_keptKey = root != skippedRoot;
     if ( !m_keptKey )
         return true;
-    if ( remove && m_names.empty() )
+    if ( remove && m_nameLengths.empty() )
         return Fail(_("cannot remove a root key"));
     m_keyRoot = static_cast<RegistryTree::Root>(root);
     m_keyLine = RegistryKeyLine();
@@ -632,7 +631,6 @@ bool Parser<Unit>::ParseKeyLine(const Unit* p)
     if ( chain )
     {
         chain->raw = p;
-        chain->rawLength = rawLength;
         chain->starts.swap(m_starts);
     }
     return true;
