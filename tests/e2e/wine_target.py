@@ -286,9 +286,15 @@ class WineTarget:
             content = HEADER + '\n\n' + sections + body
             f.write(b'\xff\xfe' + content.replace('\r\n', '\n').replace('\n', '\r\n')
                     .encode('utf-16-le'))
-        result = subprocess.run(REG_IMPORT[bits] + [self.windows_path(import_file)],
-                                env=self.environment(), stdin=subprocess.DEVNULL,
-                                capture_output=True, timeout=self.timeout)
+        # Wine now and then fails to start reg.exe ("ShellExecuteEx failed:
+        # Internal error") and starts it at the next try; the import deletes
+        # before it adds, so a second one does no harm.
+        for attempt in range(3):
+            result = subprocess.run(REG_IMPORT[bits] + [self.windows_path(import_file)],
+                                    env=self.environment(), stdin=subprocess.DEVNULL,
+                                    capture_output=True, timeout=self.timeout)
+            if result.returncode == 0:
+                break
         if result.returncode != 0:
             # Whatever got in goes with the next case's import.
             self.added_keys[bits] += added
