@@ -75,8 +75,7 @@ bool FormatStrings(const Char* format, const wxString* const* args, size_t count
 inline const wxString* StringArgument(const wxString& arg) { return &arg; }
 template <typename T> const wxString* StringArgument(const T&) { return nullptr; }
 
-// One line: `raw` is the format as given (the wide one that wx makes of a
-// wxFormatString reads "%ls" for "%s"), `format` what Printf takes.
+// One line: `raw` is the format as given, `format` what Printf takes.
 template <typename Char, typename Format, typename... Args>
 void WriteFormatted(const Char* raw, const Format& format, const Args&... args)
 {
@@ -91,14 +90,14 @@ void WriteFormatted(const Char* raw, const Format& format, const Args&... args)
 // The report's lines, formatted as wxString::Printf formats them. A format
 // without arguments is printed as it is, as wxPrintf prints it.
 template <typename... Args>
-void ReportPrintf(const wxFormatString& format, const Args&... args)
+void ReportPrintf(const wxString& format, const Args&... args)
 {
-    WriteFormatted(format.InputAsString().wc_str(), format, args...);
+    WriteFormatted(format.wc_str(), format, args...);
 }
 
-inline void ReportPrintf(const wxFormatString& format)
+inline void ReportPrintf(const wxString& format)
 {
-    WriteConsoleText(format.InputAsString());
+    WriteConsoleText(format);
 }
 
 // A format written in the code, read without making a wxString of it.

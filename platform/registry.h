@@ -73,6 +73,8 @@ private:
     std::shared_ptr<const RegistryTree> m_parentTree;
     const RegistryNode* m_parentNode = nullptr;
     size_t m_belowParent = 0;   // where in m_path the path below the parent starts
+    // The subkey itself, when the parent has just given its name.
+    const RegistryNode* m_subkeyNode = nullptr;
     // Neither the path nor a registry ever changes: a key is looked up
     // once in each registry, Exists() and Open() sharing the answer.
     mutable std::shared_ptr<const RegistryTree> m_lookupTree;
@@ -82,6 +84,8 @@ private:
     mutable std::shared_ptr<const RegistryTree> m_tree;
     mutable const RegistryNode* m_node = nullptr;
     mutable AccessMode m_mode = Read;
+    // The subkey GetNextKey gave last, while the key stays open.
+    mutable const RegistryNode* m_lastSubkey = nullptr;
 };
 
 typedef RegKey RegistryKey;

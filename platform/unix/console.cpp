@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -78,18 +79,19 @@ void ConsoleEncoder::Convert(const wxString& text, std::string& out)
     // few dozen instructions a character over.
     if ( m_asciiAsIs )
     {
-        const size_t start = out.size();
-        out.resize(start + length);
-        char* const bytes = &out[start];
-        size_t ascii = 0;
-        while ( ascii < length && units[ascii] >= 0 && units[ascii] < 0x80 )
+        // Two loops the compiler makes vector code of.
+        uint32_t any = 0;
+        for ( size_t i = 0; i < length; ++i )
+            any |= static_cast<uint32_t>(units[i]);
+        if ( any < 0x80 )
         {
-            bytes[ascii] = char(units[ascii]);
-            ++ascii;
-        }
-        if ( ascii == length )
+            const size_t start = out.size();
+            out.resize(start + length);
+            char* const bytes = &out[start];
+            for ( size_t i = 0; i < length; ++i )
+                bytes[i] = char(units[i]);
             return;
-        out.resize(start);
+        }
     }
 
     char* in = const_cast<char*>(reinterpret_cast<const char*>(units));

@@ -181,8 +181,10 @@ RegKey::RegKey(StdKey root, const wxString& path)
 }
 
 RegKey::RegKey(const RegKey& parent, const wxString& subkey)
-    : m_root(parent.m_root), m_path(parent.m_path)
+    : m_root(parent.m_root)
 {
+    m_path.reserve(parent.m_path.length() + 1 + subkey.length());
+    m_path = parent.m_path;
     if ( !m_path.empty() && (subkey.empty() || subkey[0] != '\\') )
         m_path += '\\';
     m_path += subkey;
@@ -192,6 +194,9 @@ RegKey::RegKey(const RegKey& parent, const wxString& subkey)
     {
         m_parentTree = parent.m_tree;
         m_parentNode = parent.m_node;
+        // A listing opens each subkey it was just given the name of.
+        if ( parent.m_lastSubkey && parent.m_lastSubkey->IsNamed(subkey) )
+            m_subkeyNode = parent.m_lastSubkey;
         if ( parent.m_path.empty() )
             m_belowParent = 0;
         else if ( m_path.length() > parent.m_path.length() )
@@ -207,8 +212,8 @@ const RegistryNode* RegKey::FindNode(std::shared_ptr<const RegistryTree>& tree) 
     if ( tree != m_lookupTree )
     {
         m_lookupTree = tree;
-        m_lookupNode = m_parentNode && tree == m_parentTree
-            ? m_parentNode->FindPath(m_path, m_belowParent)
+        m_lookupNode = m_subkeyNode && tree == m_parentTree ? m_subkeyNode
+            : m_parentNode && tree == m_parentTree ? m_parentNode->FindPath(m_path, m_belowParent)
             : tree->FindKey(GetTreeRoot(m_root), m_path);
     }
     return m_lookupNode;
@@ -228,6 +233,7 @@ bool RegKey::OpenKey(AccessMode mode) const
     {
         if ( mode <= m_mode )
             return true;
+        m_lastSubkey = nullptr;
         m_node = nullptr;
         m_tree.reset();
     }
@@ -255,6 +261,7 @@ bool RegKey::Open(AccessMode mode)
 
 bool RegKey::Close()
 {
+    m_lastSubkey = nullptr;
     m_node = nullptr;
     m_tree.reset();
     return true;
@@ -315,6 +322,7 @@ bool RegKey::GetNextKey(wxString& name, long& index) const
     }
     ++index;
     name = subkey->GetName();
+    m_lastSubkey = subkey;
     return true;
 }
 

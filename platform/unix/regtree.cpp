@@ -3,11 +3,37 @@
 #include "platform/unix/regtree.h"
 
 #include <locale.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <cwctype>
 #include <deque>
+
+void* AllocateText(size_t bytes)
+{
+    static const size_t hugePage = size_t(2) << 20;
+    if ( bytes < hugePage )
+    {
+        void* p = std::malloc(bytes ? bytes : 1);
+        if ( !p )
+            throw std::bad_alloc();
+        return p;
+    }
+    const size_t rounded = (bytes + hugePage - 1) & ~(hugePage - 1);
+    void* p = std::aligned_alloc(hugePage, rounded);
+    if ( !p )
+        throw std::bad_alloc();
+    // Only advice: without transparent huge pages the text is in common ones.
+    madvise(p, rounded, MADV_HUGEPAGE);
+    return p;
+}
+
+void FreeText(void* p) noexcept
+{
+    std::free(p);
+}
 
 char16_t UpperCaseBeyondAscii(char16_t c)
 {
@@ -26,6 +52,9 @@ bool IsSameName(const char16_t* a, size_t aLength, const char16_t* b, size_t bLe
 {
     if ( aLength != bLength )
         return false;
+    // Mostly a name is asked for as it is spelt.
+    if ( std::memcmp(a, b, aLength * sizeof(char16_t)) == 0 )
+        return true;
     for ( size_t i = 0; i < aLength; ++i )
     {
         if ( a[i] != b[i] && UpperCaseUnit(a[i]) != UpperCaseUnit(b[i]) )
@@ -64,6 +93,17 @@ wxString MakeString(const char16_t* text, size_t length)
         out = large.data();
     }
 
+    // Mostly there is no surrogate: one loop the compiler makes vector code
+    // of copies the units and tells.
+    unsigned surrogates = 0;
+    for ( size_t i = 0; i < length; ++i )
+    {
+        out[i] = wchar_t(text[i]);
+        surrogates |= (text[i] & 0xF800) == 0xD800;
+    }
+    if ( !surrogates )
+        return wxString(out, length);
+
     size_t n = 0;
     for ( size_t i = 0; i < length; ++i )
     {
@@ -84,21 +124,18 @@ wxString MakeString(const char16_t* text, size_t length)
 
 wxString ReadTextData(RegistryData data)
 {
-    const size_t units = data.size / 2;
-    size_t length = 0;
-    while ( length < units && (data.bytes[2 * length] | data.bytes[2 * length + 1]) != 0 )
-        ++length;
     // The data need not be aligned for char16_t; most fit on the stack.
+    const size_t units = data.size / 2;
     char16_t small[256];
-    std::u16string large;
+    std::unique_ptr<char16_t[]> large;
     char16_t* text = small;
-    if ( length > WXSIZEOF(small) )
+    if ( units > WXSIZEOF(small) )
     {
-        large.resize(length);
-        text = &large[0];
+        large.reset(new char16_t[units]);
+        text = large.get();
     }
-    std::copy(data.bytes, data.bytes + 2 * length, reinterpret_cast<unsigned char*>(text));
-    return MakeString(text, length);
+    std::memcpy(text, data.bytes, 2 * units);
+    return MakeString(text, size_t(std::find(text, text + units, char16_t(0)) - text));
 }
 
 namespace
@@ -106,16 +143,32 @@ namespace
 
 // wxString holds UTF-32 here; registry names are UTF-16. Hand-written, not
 // wxMBConvUTF16, which refuses the lone surrogates a name may keep.
-const std::u16string& ToUtf16(const wxString& text, size_t start = 0, size_t end = wxString::npos)
+// Lookups convert their names into one buffer, kept from call to call, with
+// room for a surrogate pair each.
+const char16_t* ToUtf16(const wxString& text, size_t& length, size_t start = 0,
+                        size_t end = wxString::npos)
 {
-    // Lookups convert their names into one buffer, kept from call to call,
-    // with room for a surrogate pair each, written through a plain pointer.
-    static std::u16string out;
+    static RegistryText out;
     end = std::min(end, text.length());
-    out.resize(2 * (end - start));
-    char16_t* next = &out[0];
-    const wchar_t* units = text.wc_str();
-    for ( size_t i = start; i < end; ++i )
+    const wchar_t* const units = text.wc_str() + start;
+    const size_t count = end - start;
+    if ( out.size() < 2 * count )
+        out.resize(2 * count);
+    char16_t* const first = out.data();
+    // Mostly all are in the basic plane: one loop the compiler makes vector
+    // code of copies them and tells.
+    uint32_t any = 0;
+    for ( size_t i = 0; i < count; ++i )
+    {
+        first[i] = char16_t(units[i]);
+        any |= static_cast<uint32_t>(units[i]);
+    }
+    length = count;
+    if ( any < 0x10000 )
+        return first;
+
+    char16_t* next = first;
+    for ( size_t i = 0; i < count; ++i )
     {
         const uint32_t c = static_cast<uint32_t>(units[i]);
         if ( c < 0x10000 )
@@ -128,8 +181,8 @@ const std::u16string& ToUtf16(const wxString& text, size_t start = 0, size_t end
             *next++ = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
         }
     }
-    out.resize(next - out.data());
-    return out;
+    length = size_t(next - first);
+    return first;
 }
 
 // FNV-1a, hand-written: std::hash would want a case-folded copy of each name.
@@ -202,6 +255,8 @@ struct RegistryStore
         uint32_t waiting = 0;
     };
     std::deque<Pending> pending;
+    // Expand's list of the lines it hands on, kept from call to call.
+    std::vector<std::pair<RegistryNode*, const RegistryKeyLine*>> handedOn;
     // The value last looked for.
     const RegistryNode* lastKey = nullptr;
     std::u16string lastName;
@@ -264,6 +319,7 @@ struct RegistryStore
         if ( !parent.m_indexed )
         {
             parent.m_indexed = true;
+            Reserve(parent.m_subkeyCount);
             for ( RegistryNode* child = parent.m_firstChild; child; child = child->m_nextSibling )
                 Insert(child);
         }
@@ -288,20 +344,28 @@ struct RegistryStore
         slots[i] = slot;
     }
 
-    // Kept at most two thirds full. A key put in again after removals is
-    // found all the same.
+    // Kept at most two thirds full, grown once for all the subkeys of a key
+    // that is indexed.
+    void Reserve(size_t more)
+    {
+        size_t size = std::max(size_t(64), slots.size());
+        while ( 3 * (used + more) > 2 * size )
+            size *= 2;
+        if ( size == slots.size() )
+            return;
+        std::vector<Slot> old(size);
+        old.swap(slots);
+        for ( const Slot& slot : old )
+        {
+            if ( slot.node )
+                Place(slot);
+        }
+    }
+
+    // A key put in again after removals is found all the same.
     void Insert(RegistryNode* node)
     {
-        if ( 3 * (used + 1) > 2 * slots.size() )
-        {
-            std::vector<Slot> old(std::max(size_t(64), 2 * slots.size()));
-            old.swap(slots);
-            for ( const Slot& slot : old )
-            {
-                if ( slot.node )
-                    Place(slot);
-            }
-        }
+        Reserve(1);
         Place({ HashName(node->m_parent, node->m_name, node->m_nameLength), node });
         ++used;
     }
@@ -358,6 +422,7 @@ struct RegistryStore
 
     void Remove(RegistryNode& parent, RegistryNode* node);
     void Expand(const RegistryNode& key);
+    static void SortInWindowsOrder(const RegistryNode** begin, const RegistryNode** end);
 
     bool FindValue(const RegistryNode& key, const char16_t* name, size_t length, RegistryValue& value)
     {
@@ -382,6 +447,45 @@ struct RegistryStore
         return lastFound;
     }
 };
+
+// IsBefore's order, for many keys at once: each name upper-cased once, its
+// units big-endian, so that memcmp compares them as numbers.
+void RegistryStore::SortInWindowsOrder(const RegistryNode** begin, const RegistryNode** end)
+{
+    struct Entry
+    {
+        size_t offset;
+        size_t size;
+        const RegistryNode* node;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(end - begin);
+    size_t total = 0;
+    for ( const RegistryNode** each = begin; each != end; ++each )
+        total += 2 * (*each)->m_nameLength;
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[total]);
+    unsigned char* next = bytes.get();
+    for ( const RegistryNode** each = begin; each != end; ++each )
+    {
+        const char16_t* const units = (*each)->m_name;
+        const size_t length = (*each)->m_nameLength;
+        entries.push_back({ size_t(next - bytes.get()), 2 * length, *each });
+        for ( size_t i = 0; i < length; ++i )
+        {
+            const char16_t upper = UpperCaseUnit(units[i]);
+            *next++ = static_cast<unsigned char>(upper >> 8);
+            *next++ = static_cast<unsigned char>(upper);
+        }
+    }
+    const unsigned char* const base = bytes.get();
+    std::sort(entries.begin(), entries.end(), [base](const Entry& a, const Entry& b)
+    {
+        const int order = std::memcmp(base + a.offset, base + b.offset, std::min(a.size, b.size));
+        return order != 0 ? order < 0 : a.size < b.size;
+    });
+    for ( const Entry& entry : entries )
+        *begin++ = entry.node;
+}
 
 // ----------------------------------------------------------------------------
 // RegistryTree
@@ -443,7 +547,8 @@ void RegistryStore::Expand(const RegistryNode& key)
     RegistryNode& node = const_cast<RegistryNode&>(key);
     // The lines handed on below a subkey, and which; m_pendingCount counts
     // them for each.
-    std::vector<std::pair<RegistryNode*, const RegistryKeyLine*>> handed;
+    std::vector<std::pair<RegistryNode*, const RegistryKeyLine*>>& handed = handedOn;
+    handed.clear();
 
     // Names are 255 units at most, and the lines were checked.
     char16_t buffer[256];
@@ -536,6 +641,10 @@ void RegistryStore::Expand(const RegistryNode& key)
     }
     if ( --pending[array - 1].waiting == 0 )
         std::vector<RegistryKeyLine>().swap(pending[array - 1].lines);
+    // What the roots hand on is given back; what a key below them does is
+    // room for the next.
+    if ( handed.capacity() > 4096 )
+        decltype(handedOn)().swap(handed);
 }
 
 void RegistryTree::AddKeyLine(Root root, const RegistryKeyLine& line)
@@ -623,19 +732,39 @@ const RegistryNode* RegistryNode::GetSubkey(size_t index) const
     if ( !m_order )
     {
         m_order = static_cast<const RegistryNode**>(m_store->Allocate(sizeof(RegistryNode*) * m_subkeyCount));
-        const RegistryNode** next = m_order;
+        // The list holds the last first, then the others backwards in the
+        // order the file named them; files mostly name them in Windows' order.
+        const RegistryNode** const end = m_order + m_subkeyCount;
+        const RegistryNode** next = end;
         for ( const RegistryNode* child = m_firstChild; child; child = child->m_nextSibling )
-            *next++ = child;
-        std::sort(m_order, next, [](const RegistryNode* a, const RegistryNode* b)
-                  { return IsBefore(a->m_name, a->m_nameLength, b->m_name, b->m_nameLength); });
+            *--next = child;
+        const auto before = [](const RegistryNode* a, const RegistryNode* b)
+            { return IsBefore(a->m_name, a->m_nameLength, b->m_name, b->m_nameLength); };
+        if ( !std::is_sorted(m_order, end, before) )
+            RegistryStore::SortInWindowsOrder(m_order, end);
     }
     return m_order[index];
 }
 
+bool RegistryNode::IsNamed(const wxString& name) const
+{
+    if ( name.length() != m_nameLength )
+        return false;
+    // A name beyond the basic plane has more units than characters.
+    const wchar_t* const units = name.wc_str();
+    for ( size_t i = 0; i < m_nameLength; ++i )
+    {
+        if ( static_cast<uint32_t>(units[i]) != m_name[i] )
+            return false;
+    }
+    return true;
+}
+
 const RegistryNode* RegistryNode::FindSubkey(const wxString& name) const
 {
-    const std::u16string& units = ToUtf16(name);
-    return m_store ? m_store->Find(*this, units.data(), units.size()) : nullptr;
+    size_t length;
+    const char16_t* const units = ToUtf16(name, length);
+    return m_store ? m_store->Find(*this, units, length) : nullptr;
 }
 
 const RegistryNode* RegistryNode::FindPath(const wxString& path, size_t start) const
@@ -650,8 +779,9 @@ const RegistryNode* RegistryNode::FindPath(const wxString& path, size_t start) c
             end = path.length();
         if ( end == start || !m_store )
             return nullptr;
-        const std::u16string& units = ToUtf16(path, start, end);
-        node = m_store->Find(*node, units.data(), units.size());
+        size_t length;
+        const char16_t* const units = ToUtf16(path, length, start, end);
+        node = m_store->Find(*node, units, length);
         if ( !node || end == path.length() )
             return node;
         start = end + 1;
@@ -660,19 +790,23 @@ const RegistryNode* RegistryNode::FindPath(const wxString& path, size_t start) c
 
 bool RegistryNode::FindValue(const wxString& name, RegistryValue& value) const
 {
-    const std::u16string& units = ToUtf16(name);
-    return m_store && m_store->FindValue(*this, units.data(), units.size(), value);
+    size_t length;
+    const char16_t* const units = ToUtf16(name, length);
+    return m_store && m_store->FindValue(*this, units, length, value);
 }
 
 RegistryNode& RegistryNode::AddSubkey(const wxString& name)
 {
-    const std::u16string units = ToUtf16(name);
-    return *m_store->Add(*this, units.data(), units.size());
+    size_t length;
+    const char16_t* const units = ToUtf16(name, length);
+    return *m_store->Add(*this, units, length);
 }
 
 void RegistryNode::SetValue(const wxString& name, uint32_t type, const std::vector<unsigned char>& data)
 {
-    const std::u16string& units = ToUtf16(name);
+    size_t length;
+    const char16_t* const text = ToUtf16(name, length);
+    const std::u16string units(text, length);
     for ( auto& set : m_store->setValues )
     {
         if ( set.first == this && IsSameName(set.second.name.data(), set.second.name.size(), units.data(), units.size()) )

@@ -21,12 +21,19 @@
 
 #include <wx/string.h>
 
+// Large text in huge pages, where the kernel has them: a file read whole
+// otherwise costs a page fault every 4 KB.
+void* AllocateText(size_t bytes);
+void FreeText(void* p) noexcept;
+
 // Text filled at once, so not zeroed first.
 template <typename T>
 struct UninitializedAllocator : std::allocator<T>
 {
     template <typename U> struct rebind { typedef UninitializedAllocator<U> other; };
     template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    T* allocate(size_t n) { return static_cast<T*>(AllocateText(n * sizeof(T))); }
+    void deallocate(T* p, size_t) noexcept { FreeText(p); }
 };
 typedef std::vector<char16_t, UninitializedAllocator<char16_t>> RegistryText;
 
@@ -126,6 +133,8 @@ class RegistryNode
 {
 public:
     wxString GetName() const { return MakeString(m_name, m_nameLength); }
+    // Whether the name is spelt so, case and all.
+    bool IsNamed(const wxString& name) const;
 
     // Subkeys by index come in the order Windows enumerates them.
     size_t GetSubkeyCount() const;
