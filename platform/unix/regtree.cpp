@@ -185,18 +185,38 @@ const char16_t* ToUtf16(const wxString& text, size_t& length, size_t start = 0,
     return first;
 }
 
-// FNV-1a, hand-written: std::hash would want a case-folded copy of each name.
+// Names alike but for case hash alike: of ASCII, only letters differ in the
+// bit that case sets.
+inline uint64_t FoldForHash(char16_t c)
+{
+    return c < 0x80 ? c & 0xDF : UpperCaseBeyondAscii(c);
+}
+
+// Hand-written: std::hash would want a case-folded copy of each name. Four
+// units at a time, folded together while they are all ASCII.
 uint32_t HashName(const RegistryNode* parent, const char16_t* name, size_t length)
 {
-    uint64_t h = 0xcbf29ce484222325ull ^ (reinterpret_cast<uintptr_t>(parent) * 0x9E3779B97F4A7C15ull);
-    for ( size_t i = 0; i < length; ++i )
+    const uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+    uint64_t h = reinterpret_cast<uintptr_t>(parent) * multiplier;
+    size_t i = 0;
+    for ( ; i + 4 <= length; i += 4 )
     {
-        // Names alike but for case hash alike: of ASCII, only letters differ
-        // in the bit that case sets.
-        const char16_t c = name[i];
-        h = (h ^ (c < 0x80 ? c & 0xDF : UpperCaseBeyondAscii(c))) * 0x100000001b3ull;
+        uint64_t word;
+        std::memcpy(&word, name + i, sizeof(word));
+        if ( word & 0xFF80FF80FF80FF80ull )
+            word = FoldForHash(name[i]) | FoldForHash(name[i + 1]) << 16
+                 | FoldForHash(name[i + 2]) << 32 | FoldForHash(name[i + 3]) << 48;
+        else
+            word &= 0x00DF00DF00DF00DFull;
+        h = (h ^ word) * multiplier;
+        h ^= h >> 32;
     }
-    return uint32_t(h ^ (h >> 32));
+    for ( ; i < length; ++i )
+    {
+        h = (h ^ FoldForHash(name[i])) * multiplier;
+        h ^= h >> 32;
+    }
+    return uint32_t(h);
 }
 
 // Windows' order: upper-cased code units compared as numbers.
