@@ -38,6 +38,19 @@ void WriteConsoleBytes(const char* bytes, size_t size);
 
 void FlushConsoleOutput();
 
+inline void AppendUnits(wxString& line, const wchar_t* text, size_t length)
+{
+    line.append(text, length);
+}
+
+// Not wxString::append of a narrow string, which converts from the locale's
+// character set: the caller took ASCII only.
+inline void AppendUnits(wxString& line, const char* text, size_t length)
+{
+    for ( size_t i = 0; i < length; ++i )
+        line += wchar_t(text[i]);
+}
+
 // The line for a format whose every placeholder is a plain "%s" (or "%%")
 // and whose arguments are all wxStrings, made as wxString::Printf makes it
 // (an argument ends at its first NUL); false for any other format. Printf
@@ -54,7 +67,11 @@ bool FormatStrings(const Char* format, const wxString* const* args, size_t count
             return false;
         if ( *p != '%' )
         {
-            line += wchar_t(*p);
+            const Char* end = p + 1;
+            while ( *end && *end != '%' && (sizeof(Char) != 1 || static_cast<unsigned char>(*end) < 0x80) )
+                ++end;
+            AppendUnits(line, p, size_t(end - p));
+            p = end - 1;
             continue;
         }
         if ( p[1] == '%' )

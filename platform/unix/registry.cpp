@@ -288,7 +288,7 @@ bool RegKey::QueryValue(const wxString& name, wxString& value, bool raw) const
         return false;
     }
 
-    value = ReadTextData(found.GetData());
+    ReadTextData(found.GetData(), value);
     if ( found.type == REG_EXPAND_SZ && !raw )
         value = ExpandEnvironmentVariables(value);
     return true;
@@ -321,7 +321,7 @@ bool RegKey::GetNextKey(wxString& name, long& index) const
         return false;
     }
     ++index;
-    name = subkey->GetName();
+    subkey->GetName(name);
     m_lastSubkey = subkey;
     return true;
 }

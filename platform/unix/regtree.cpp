@@ -80,17 +80,17 @@ bool IsSameName(const wxString& a, const wxString& b)
     return true;
 }
 
-wxString MakeString(const char16_t* text, size_t length)
+void MakeString(const char16_t* text, size_t length, wxString& out)
 {
-    // Names and most data fit the buffer on the stack: the string is then
-    // the only allocation.
+    // Names and most data fit the buffer on the stack: the string's own is
+    // then the only one, and mostly it is there already.
     wchar_t small[256];
     std::vector<wchar_t> large;
-    wchar_t* out = small;
+    wchar_t* units = small;
     if ( length > WXSIZEOF(small) )
     {
         large.resize(length);
-        out = large.data();
+        units = large.data();
     }
 
     // Mostly there is no surrogate: one loop the compiler makes vector code
@@ -98,11 +98,14 @@ wxString MakeString(const char16_t* text, size_t length)
     unsigned surrogates = 0;
     for ( size_t i = 0; i < length; ++i )
     {
-        out[i] = wchar_t(text[i]);
+        units[i] = wchar_t(text[i]);
         surrogates |= (text[i] & 0xF800) == 0xD800;
     }
     if ( !surrogates )
-        return wxString(out, length);
+    {
+        out.assign(units, length);
+        return;
+    }
 
     size_t n = 0;
     for ( size_t i = 0; i < length; ++i )
@@ -111,18 +114,18 @@ wxString MakeString(const char16_t* text, size_t length)
         if ( c >= 0xD800 && c < 0xDC00 && i + 1 < length
              && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF )
         {
-            out[n++] = wchar_t(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            units[n++] = wchar_t(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
             ++i;
         }
         else
         {
-            out[n++] = wchar_t(c);
+            units[n++] = wchar_t(c);
         }
     }
-    return wxString(out, n);
+    out.assign(units, n);
 }
 
-wxString ReadTextData(RegistryData data)
+void ReadTextData(RegistryData data, wxString& out)
 {
     // The data need not be aligned for char16_t; most fit on the stack.
     const size_t units = data.size / 2;
@@ -135,7 +138,7 @@ wxString ReadTextData(RegistryData data)
         text = large.get();
     }
     std::memcpy(text, data.bytes, 2 * units);
-    return MakeString(text, size_t(std::find(text, text + units, char16_t(0)) - text));
+    MakeString(text, size_t(std::find(text, text + units, char16_t(0)) - text), out);
 }
 
 namespace

@@ -65,7 +65,14 @@ bool IsSameName(const char16_t* a, size_t aLength, const char16_t* b, size_t bLe
 
 // Hand-written, not wxMBConvUTF16: names and data may hold lone surrogates,
 // which Windows allows and a converter refuses; they are kept.
-wxString MakeString(const char16_t* text, size_t length);
+// Into `out`, whose buffer serves again.
+void MakeString(const char16_t* text, size_t length, wxString& out);
+inline wxString MakeString(const char16_t* text, size_t length)
+{
+    wxString out;
+    MakeString(text, length, out);
+    return out;
+}
 
 // The value of a hex digit in either case, -1 for any other character.
 inline int GetHexDigit(char32_t c)
@@ -91,7 +98,13 @@ struct RegistryData
 
 // The data as the registry reads text: UTF-16LE code units up to the first
 // NUL, whatever the value's type.
-wxString ReadTextData(RegistryData data);
+void ReadTextData(RegistryData data, wxString& out);
+inline wxString ReadTextData(RegistryData data)
+{
+    wxString out;
+    ReadTextData(data, out);
+    return out;
+}
 
 struct RegistryStore;
 
@@ -133,6 +146,7 @@ class RegistryNode
 {
 public:
     wxString GetName() const { return MakeString(m_name, m_nameLength); }
+    void GetName(wxString& out) const { MakeString(m_name, m_nameLength, out); }
     // Whether the name is spelt so, case and all.
     bool IsNamed(const wxString& name) const;
 
