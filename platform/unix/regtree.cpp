@@ -26,7 +26,9 @@ void* AllocateText(size_t bytes)
     if ( !p )
         throw std::bad_alloc();
     // Only advice: without transparent huge pages the text is in common ones.
-    madvise(p, rounded, MADV_HUGEPAGE);
+    // The last part stays in common ones too, so that memory is not taken up
+    // to the end of a huge page that the text only begins.
+    madvise(p, bytes & ~(hugePage - 1), MADV_HUGEPAGE);
     return p;
 }
 
