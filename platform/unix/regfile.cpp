@@ -1,9 +1,10 @@
 // The reader for the two file formats that hold a registry: the registry
 // editor's exports ("Windows Registry Editor Version 5.00", "REGEDIT4") and
 // Wine's own files ("WINE REGISTRY Version 2"). A file is read whole and
-// every line is checked before the tree replaces the caller's: in UTF-16 as
-// it is (as regedit writes its exports), as its bytes when they are ASCII
-// (as Wine writes its files), otherwise decoded to UTF-16 first. Key lines
+// every line is checked before the tree replaces the caller's: as bytes when
+// it is ASCII (as Wine writes its files, and as most of regedit's UTF-16
+// exports are, which are narrowed first), in UTF-16 as it is when it is
+// UTF-16 beyond ASCII, otherwise decoded to UTF-16 first. Key lines
 // make the tree's keys; value lines are read again, from the text the tree
 // keeps, when a value of their key is asked for.
 #include "platform/unix/regtree.h"
@@ -911,11 +912,12 @@ int ReadWholeFile(const wxString& path, Text& buffer, size_t& size)
     }
 }
 
-bool IsAscii(const char* text, size_t size)
+template <typename Unit>
+bool IsAscii(const Unit* text, size_t size)
 {
-    unsigned char any = 0;
+    std::make_unsigned_t<Unit> any = 0;
     for ( size_t i = 0; i < size; ++i )
-        any |= static_cast<unsigned char>(text[i]);
+        any |= static_cast<std::make_unsigned_t<Unit>>(text[i]);
     return any < 0x80;
 }
 
@@ -967,7 +969,25 @@ bool ParseBuffer(Text& buffer, size_t size, const wxString& nameForMessages, Reg
     const void* end;
     bool utf16 = true;
     bool parsed;
-    if ( size >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE' )
+    if ( size >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE' && size % 2 == 0
+         && IsAscii(buffer.data() + 1, size / 2 - 1) )
+    {
+        // Exports are mostly ASCII written in UTF-16: kept as bytes, the text
+        // takes half the memory and is read as Wine's files are.
+        const size_t length = size / 2 - 1;
+        Text narrow(length / 2 + 1);
+        char* const out = reinterpret_cast<char*>(narrow.data());
+        const char16_t* const units = buffer.data() + 1;
+        for ( size_t i = 0; i < length; ++i )
+            out[i] = char(units[i]);
+        buffer.swap(narrow);
+        Text().swap(narrow);
+        start = out;
+        end = out + length;
+        utf16 = false;
+        parsed = ParseText(static_cast<const char*>(start), length, true, nameForMessages, tree, format);
+    }
+    else if ( size >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE' )
     {
         start = buffer.data() + 1;
         end = buffer.data() + size / 2;
