@@ -11,7 +11,7 @@
 #include <cwctype>
 #include <deque>
 
-void* AllocateText(size_t bytes)
+void* AllocateLarge(size_t bytes)
 {
     static const size_t hugePage = size_t(2) << 20;
     if ( bytes < hugePage )
@@ -25,14 +25,12 @@ void* AllocateText(size_t bytes)
     void* p = std::aligned_alloc(hugePage, rounded);
     if ( !p )
         throw std::bad_alloc();
-    // Only advice: without transparent huge pages the text is in common ones.
-    // The last part stays in common ones too, so that memory is not taken up
-    // to the end of a huge page that the text only begins.
-    madvise(p, bytes & ~(hugePage - 1), MADV_HUGEPAGE);
+    // Only advice: without transparent huge pages the block is in common ones.
+    madvise(p, rounded, MADV_HUGEPAGE);
     return p;
 }
 
-void FreeText(void* p) noexcept
+void FreeLarge(void* p) noexcept
 {
     std::free(p);
 }
@@ -245,9 +243,15 @@ bool IsBefore(const char16_t* a, size_t aLength, const char16_t* b, size_t bLeng
 // Held through a pointer, so that keys keep it when the tree is moved.
 struct RegistryStore
 {
-    // The arena: nothing in it is freed before the tree is.
-    static const size_t blockSize = size_t(256) << 10;
-    std::vector<std::unique_ptr<char[]>> blocks;
+    // The arena: nothing in it is freed before the tree is. Its blocks
+    // grow with it, up to one huge page each.
+    struct FreeBlock
+    {
+        void operator()(char* p) const noexcept { FreeLarge(p); }
+    };
+    static const size_t largestBlock = size_t(2) << 20;
+    size_t blockSize = size_t(64) << 10;
+    std::vector<std::unique_ptr<char[], FreeBlock>> blocks;
     char* next = nullptr;
     size_t left = 0;
 
@@ -258,7 +262,7 @@ struct RegistryStore
         uint32_t hash;
         RegistryNode* node;
     };
-    std::vector<Slot> slots;
+    std::vector<Slot, LargeAllocator<Slot>> slots;
     size_t used = 0;
 
     RegistryText text;
@@ -271,12 +275,13 @@ struct RegistryStore
     RegistryNode user;
     // The key lines of keys whose subkeys are not made yet: those below
     // each root (HKEY_LOCAL_MACHINE first), and those handed on below a key.
-    std::vector<RegistryKeyLine> rootLines[2];
+    typedef std::vector<RegistryKeyLine, LargeAllocator<RegistryKeyLine>> KeyLines;
+    KeyLines rootLines[2];
     // Each array is given back once the keys it holds lines for have made
     // their subkeys.
     struct Pending
     {
-        std::vector<RegistryKeyLine> lines;
+        KeyLines lines;
         uint32_t waiting = 0;
     };
     std::deque<Pending> pending;
@@ -299,12 +304,13 @@ struct RegistryStore
             // in one of the common size.
             if ( size > blockSize / 4 )
             {
-                blocks.emplace_back(new char[size]);
+                blocks.emplace_back(static_cast<char*>(AllocateLarge(size)));
                 return blocks.back().get();
             }
-            blocks.emplace_back(new char[blockSize]);
+            blocks.emplace_back(static_cast<char*>(AllocateLarge(blockSize)));
             next = blocks.back().get();
             left = blockSize;
+            blockSize = std::min(2 * blockSize, largestBlock);
         }
         void* p = next;
         next += size;
@@ -378,7 +384,7 @@ struct RegistryStore
             size *= 2;
         if ( size == slots.size() )
             return;
-        std::vector<Slot> old(size);
+        std::vector<Slot, LargeAllocator<Slot>> old(size);
         old.swap(slots);
         for ( const Slot& slot : old )
         {
@@ -665,7 +671,7 @@ void RegistryStore::Expand(const RegistryNode& key)
         }
     }
     if ( --pending[array - 1].waiting == 0 )
-        std::vector<RegistryKeyLine>().swap(pending[array - 1].lines);
+        KeyLines().swap(pending[array - 1].lines);
     // What the roots hand on is given back; what a key below them does is
     // room for the next.
     if ( handed.capacity() > 4096 )
@@ -674,7 +680,7 @@ void RegistryStore::Expand(const RegistryNode& key)
 
 void RegistryTree::AddKeyLine(Root root, const RegistryKeyLine& line)
 {
-    std::vector<RegistryKeyLine>& lines = m_store->rootLines[root == CurrentUser];
+    RegistryStore::KeyLines& lines = m_store->rootLines[root == CurrentUser];
     lines.push_back(line);
     if ( root == ClassesRoot )
         lines.back().implicit = 2;

@@ -21,19 +21,30 @@
 
 #include <wx/string.h>
 
-// Large text in huge pages, where the kernel has them: a file read whole
-// otherwise costs a page fault every 4 KB.
-void* AllocateText(size_t bytes);
-void FreeText(void* p) noexcept;
+// Large blocks (the text, the arena, the table) in huge pages, where the
+// kernel has them: in common ones a large registry costs a page fault every
+// 4 KB, which on a virtual machine is most of its time.
+void* AllocateLarge(size_t bytes);
+void FreeLarge(void* p) noexcept;
+
+template <typename T>
+struct LargeAllocator : std::allocator<T>
+{
+    template <typename U> struct rebind { typedef LargeAllocator<U> other; };
+    LargeAllocator() = default;
+    template <typename U> LargeAllocator(const LargeAllocator<U>&) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(AllocateLarge(n * sizeof(T))); }
+    void deallocate(T* p, size_t) noexcept { FreeLarge(p); }
+};
 
 // Text filled at once, so not zeroed first.
 template <typename T>
-struct UninitializedAllocator : std::allocator<T>
+struct UninitializedAllocator : LargeAllocator<T>
 {
     template <typename U> struct rebind { typedef UninitializedAllocator<U> other; };
+    UninitializedAllocator() = default;
+    template <typename U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
     template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
-    T* allocate(size_t n) { return static_cast<T*>(AllocateText(n * sizeof(T))); }
-    void deallocate(T* p, size_t) noexcept { FreeText(p); }
 };
 typedef std::vector<char16_t, UninitializedAllocator<char16_t>> RegistryText;
 
