@@ -211,7 +211,8 @@ enum NameEnd { separator, endOfPath, badEscape, noBracket };
 // `end` in an export, the closing bracket in Wine's files (which escape
 // their names and follow them with a time stamp; `end` is the line's end
 // then). p is left past the separator, or at the end of the path. The name
-// is unescaped into `out`, unless the text holds it as it is.
+// is unescaped into `out`, unless the text holds it as it is; with no
+// `out` it is only measured, as the file is checked.
 template <typename Unit>
 NameEnd ReadName(const Unit*& p, const Unit* end, FileFormat format, char16_t* out, const char16_t*& name,
                  size_t& length)
@@ -222,13 +223,13 @@ NameEnd ReadName(const Unit*& p, const Unit* end, FileFormat format, char16_t* o
         const Unit* const stop = FindUnit(p, end, '\\');
         if constexpr ( sizeof(Unit) == 2 )
             name = p;
-        else
+        else if ( out )
             std::copy(p, stop, out);
         length = size_t(stop - p);
         p = stop == end ? end : stop + 1;
         return stop == end ? endOfPath : separator;
     }
-    char16_t* w = out;
+    length = 0;
     // A name ends at a backslash before the first bracket, or at the
     // bracket when it is no escape's.
     const Unit* closing = FindUnit(p, end, ']');
@@ -238,8 +239,9 @@ NameEnd ReadName(const Unit*& p, const Unit* end, FileFormat format, char16_t* o
             closing = FindUnit(p, end, ']');
         const Unit* const run = p;
         p = FindUnit(p, closing, '\\');
-        w = std::copy(run, p, w);
-        length = size_t(w - out);
+        if ( out )
+            std::copy(run, p, out + length);
+        length += size_t(p - run);
         if ( p == end )
             return noBracket;
         if ( *p == ']' )
@@ -253,12 +255,15 @@ NameEnd ReadName(const Unit*& p, const Unit* end, FileFormat format, char16_t* o
             return badEscape;
         if ( c == '\\' )
             return separator;
-        *w++ = c;
+        if ( out )
+            out[length] = c;
+        ++length;
     }
 }
 
 // What a value line says: its name, and the data it sets, or that it
-// removes the value. Names and text are in the parser's buffers.
+// removes the value. Names and text are in the parser's buffers, when it
+// unescapes them.
 struct ValueLine
 {
     const char16_t* name = nullptr;
@@ -290,7 +295,9 @@ public:
     // the key lines and where their value lines are.
     bool Parse(const Unit* start, int lineNumber, RegistryTree& tree);
     // The value lines that start at `start`, read to the next key line:
-    // whether they leave the value there, and what it is then.
+    // whether they leave the value there, and what it is then. Only here
+    // are names and data unescaped: the pass over the file checks them and
+    // measures names against the limits, as no value is asked for yet.
     void FindValue(const Unit* start, const char16_t* name, size_t length, bool& present,
                    RegistryValue& found);
 
@@ -310,8 +317,7 @@ private:
     bool ParseValueLine(const Unit* p, ValueLine& line);
     bool ParseData(const Unit* p, char16_t* out, ValueLine& line);
     bool ParseHexData(const Unit* p, ValueLine& line);
-    bool ReadQuoted(const Unit*& p, char16_t close, char16_t*& out,
-                    const char* unterminated = wxTRANSLATE("unterminated string"));
+    bool ReadQuoted(const Unit*& p, char16_t* out, size_t& length);
     bool ReadTypeNumber(const Unit*& p, uint32_t& type);
     bool CheckEndOfLine(const Unit* p);
     void ReadWineRoot(const Unit* p);
@@ -320,6 +326,8 @@ private:
     const Unit* const m_end;
     const FileFormat m_format;
     const Unit* m_firstNul = m_end;
+    // Only for a value asked for.
+    bool m_unescape = false;
 
     const Unit* m_next = nullptr;
     int m_lineNumber = 0;
@@ -446,6 +454,7 @@ void Parser<Unit>::FindValue(const Unit* start, const char16_t* name, size_t len
 {
     m_next = start;
     m_inKey = true;
+    m_unescape = true;
     ValueLine value;
     while ( NextLine() )
     {
@@ -482,42 +491,49 @@ void Parser<Unit>::ReadWineRoot(const Unit* p)
         m_wineRoot = RegistryTree::LocalMachine;
 }
 
-// p is past the opening quote; on success it is past the closing one, and
-// `out` past the unescaped text and the NUL that follows it.
+// p is past the opening quote; on success it is past the closing one,
+// `length` is that of the text unescaped and, given `out`, the text is
+// there with a NUL after it.
 template <typename Unit>
-bool Parser<Unit>::ReadQuoted(const Unit*& p, char16_t close, char16_t*& out, const char* unterminated)
+bool Parser<Unit>::ReadQuoted(const Unit*& p, char16_t* out, size_t& length)
 {
     const Unit* q = p;
-    char16_t* w = out;
-    // The first closing character not yet passed: a run ends at it or at a
-    // backslash before it, both found with memchr; most text has no escape.
-    const Unit* closing = FindUnit(q, m_lineEnd, char(close));
+    length = 0;
+    // The first quote not yet passed: a run ends at it or at a backslash
+    // before it, both found with memchr; most text has no escape.
+    const Unit* closing = FindUnit(q, m_lineEnd, '"');
     for ( ;; )
     {
         if ( closing < q )
-            closing = FindUnit(q, m_lineEnd, char(close));
+            closing = FindUnit(q, m_lineEnd, '"');
         const Unit* const run = q;
         q = FindUnit(q, closing, '\\');
-        w = std::copy(run, q, w);
+        if ( out )
+            std::copy(run, q, out + length);
+        length += size_t(q - run);
         if ( q == m_lineEnd )
             break;
-        if ( *q++ == Unit(close) )
+        if ( *q++ == '"' )
         {
-            *w++ = 0;
-            out = w;
+            if ( out )
+                out[length] = 0;
             p = q;
             return true;
         }
         if ( q == m_lineEnd )
             break;
+        char16_t c;
         // The escape of nearly every one of Wine's key paths, and the same
         // in both formats.
         if ( *q == '\\' || (m_format != WineRegistry && *q == '"') )
-            *w++ = static_cast<std::make_unsigned_t<Unit>>(*q++);
-        else if ( m_format != WineRegistry || !ReadWineEscape(q, m_lineEnd, *w++) )
+            c = static_cast<std::make_unsigned_t<Unit>>(*q++);
+        else if ( m_format != WineRegistry || !ReadWineEscape(q, m_lineEnd, c) )
             return Fail(_("bad escape sequence"));
+        if ( out )
+            out[length] = c;
+        ++length;
     }
-    return Fail(wxGetTranslation(unterminated));
+    return Fail(_("unterminated string"));
 }
 
 template <typename Unit>
@@ -535,13 +551,12 @@ bool Parser<Unit>::CheckEndOfLine(const Unit* p)
 template <typename Unit>
 bool Parser<Unit>::ReadKeyPath(const Unit* raw, const Unit* end, size_t from, size_t& rawLength)
 {
-    char16_t* const out = Room(end - raw);
     const Unit* p = raw + from;
     for ( ;; )
     {
         const char16_t* name;
         size_t length;
-        switch ( ReadName(p, end, m_format, out, name, length) )
+        switch ( ReadName(p, end, m_format, nullptr, name, length) )
         {
             case badEscape:
                 return Fail(_("bad escape sequence"));
@@ -640,14 +655,13 @@ bool Parser<Unit>::ParseKeyLine(const Unit* p)
 template <typename Unit>
 bool Parser<Unit>::ParseValueLine(const Unit* p, ValueLine& line)
 {
-    char16_t* out = Room(m_lineEnd - m_line);
+    char16_t* const out = m_unescape ? Room(m_lineEnd - m_line) : nullptr;
     line.name = out;
     line.nameLength = 0;
     if ( *p++ == '"' )
     {
-        if ( !ReadQuoted(p, '"', out) )
+        if ( !ReadQuoted(p, out, line.nameLength) )
             return false;
-        line.nameLength = size_t(out - line.name - 1);
         if ( line.nameLength > maxValueNameLength )
             return Fail(_("value name too long"));
     }
@@ -664,7 +678,7 @@ bool Parser<Unit>::ParseValueLine(const Unit* p, ValueLine& line)
     line.remove = m_format != WineRegistry && p != m_lineEnd && *p == '-';
     if ( line.remove )
         return CheckEndOfLine(p + 1);
-    return ParseData(p, out, line);
+    return ParseData(p, out ? out + line.nameLength + 1 : nullptr, line);
 }
 
 // "hex(2)" and "str(7)": the number is in hex.
@@ -685,11 +699,10 @@ bool Parser<Unit>::ReadTypeNumber(const Unit*& p, uint32_t& type)
 }
 
 // Text goes to `out`, in the units buffer after the name; the rest to the
-// bytes buffer.
+// bytes buffer. With no `out`, the data are only checked.
 template <typename Unit>
 bool Parser<Unit>::ParseData(const Unit* p, char16_t* out, ValueLine& line)
 {
-    const char16_t* const text = out;
     const bool quoted = p != m_lineEnd && *p == '"';
     if ( quoted || (m_format == WineRegistry && StartsWith(p, m_lineEnd, "str(")) )
     {
@@ -701,9 +714,11 @@ bool Parser<Unit>::ParseData(const Unit* p, char16_t* out, ValueLine& line)
                 return Fail(_("unknown value type"));
         }
         ++p;
-        if ( !ReadQuoted(p, '"', out) || !CheckEndOfLine(p) )
+        size_t length;
+        if ( !ReadQuoted(p, out, length) || !CheckEndOfLine(p) )
             return false;
-        line.data = { reinterpret_cast<const unsigned char*>(text), 2 * size_t(out - text) };
+        if ( out )
+            line.data = { reinterpret_cast<const unsigned char*>(out), 2 * (length + 1) };
         return true;
     }
     if ( StartsWith(p, m_lineEnd, "dword:") )
@@ -716,10 +731,13 @@ bool Parser<Unit>::ParseData(const Unit* p, char16_t* out, ValueLine& line)
         if ( digits == 0 || digits > 8 )
             return Fail(_("bad dword value"));
         line.type = REG_DWORD;
-        m_bytes.resize(4);
-        for ( int i = 0; i < 4; ++i )
-            m_bytes[i] = static_cast<unsigned char>(value >> (8 * i));
-        line.data = { m_bytes.data(), 4 };
+        if ( m_unescape )
+        {
+            m_bytes.resize(4);
+            for ( int i = 0; i < 4; ++i )
+                m_bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+            line.data = { m_bytes.data(), 4 };
+        }
         return CheckEndOfLine(p);
     }
     if ( StartsWith(p, m_lineEnd, "hex:") )
@@ -736,7 +754,7 @@ bool Parser<Unit>::ParseData(const Unit* p, char16_t* out, ValueLine& line)
         return false;
     // REGEDIT4 wrote text of these types in the ANSI code page; Windows
     // converts it on import.
-    if ( m_format == Regedit4 && (line.type == REG_SZ || line.type == REG_EXPAND_SZ || line.type == REG_MULTI_SZ) )
+    if ( m_unescape && m_format == Regedit4 && (line.type == REG_SZ || line.type == REG_EXPAND_SZ || line.type == REG_MULTI_SZ) )
     {
         Text units(line.data.size);
         const size_t length = DecodeNarrowText(line.data.bytes, line.data.size, units.data());
@@ -748,14 +766,15 @@ bool Parser<Unit>::ParseData(const Unit* p, char16_t* out, ValueLine& line)
 }
 
 // Bytes in hex separated by commas; a line ending in a backslash goes on
-// with the next one.
+// with the next one. The bytes are only counted unless the parser
+// unescapes.
 template <typename Unit>
 bool Parser<Unit>::ParseHexData(const Unit* p, ValueLine& line)
 {
     size_t written = 0;
     size_t length = m_lineEnd - p;
     // Never more bytes than the lines have characters.
-    if ( m_bytes.size() < length )
+    if ( m_unescape && m_bytes.size() < length )
         m_bytes.resize(length);
     for ( ;; )
     {
@@ -763,7 +782,8 @@ bool Parser<Unit>::ParseHexData(const Unit* p, ValueLine& line)
             ++p;
         if ( p == m_lineEnd )
         {
-            line.data = { m_bytes.data(), written };
+            if ( m_unescape )
+                line.data = { m_bytes.data(), written };
             return true;
         }
         if ( *p == '\\' )
@@ -779,23 +799,27 @@ bool Parser<Unit>::ParseHexData(const Unit* p, ValueLine& line)
             length += m_lineEnd - m_line;
             if ( length > maxLineLength )
                 return Fail(_("line too long"));
-            if ( m_bytes.size() < length )
+            if ( m_unescape && m_bytes.size() < length )
                 m_bytes.resize(length);
             continue;
         }
 
         // Mostly two digits and a comma, as regedit and Wine write them.
-        unsigned char* out = m_bytes.data() + written;
+        unsigned char* const out = m_unescape ? m_bytes.data() + written : nullptr;
+        const Unit* const end = m_lineEnd;
+        size_t pairs = 0;
         int high, low;
-        while ( m_lineEnd - p >= 3 && p[2] == ',' && (high = GetHexDigit(p[0])) >= 0
+        while ( end - p >= 3 && p[2] == ',' && (high = GetHexDigit(p[0])) >= 0
                 && (low = GetHexDigit(p[1])) >= 0 )
         {
-            *out++ = static_cast<unsigned char>(high << 4 | low);
+            if ( out )
+                out[pairs] = static_cast<unsigned char>(high << 4 | low);
+            ++pairs;
             p += 3;
         }
-        if ( out != m_bytes.data() + written )
+        if ( pairs )
         {
-            written = size_t(out - m_bytes.data());
+            written += pairs;
             continue;
         }
 
@@ -805,7 +829,9 @@ bool Parser<Unit>::ParseHexData(const Unit* p, ValueLine& line)
         ++p;
         if ( p != m_lineEnd && GetHexDigit(*p) >= 0 )
             value = value << 4 | GetHexDigit(*p++);
-        m_bytes[written++] = static_cast<unsigned char>(value);
+        if ( out )
+            out[0] = static_cast<unsigned char>(value);
+        ++written;
 
         while ( p != m_lineEnd && IsBlank(*p) )
             ++p;
