@@ -302,11 +302,14 @@ public:
                    RegistryValue& found);
 
     int GetLineNumber() const { return m_lineNumber; }
-    const wxString& GetError() const { return m_error; }
+    wxString GetError() const { return wxGetTranslation(m_reason); }
 
 private:
     bool NextLine();
-    bool Fail(const wxString& reason);
+    // The reason is translated only once it is reported: a parser for a
+    // value asked for is made for each of its key's runs of lines, and
+    // fails nowhere.
+    bool Fail(const char* reason);
     // Room for what a line of `units` decodes to, twice over (a name and
     // its text).
     char16_t* Room(size_t units);
@@ -357,13 +360,13 @@ private:
     RegistryKeyLine m_keyLine;
     bool m_keptKey = false;
     RegistryTree::Root m_wineRoot = RegistryTree::LocalMachine;
-    wxString m_error;
+    const char* m_reason = nullptr;
 };
 
 template <typename Unit>
-bool Parser<Unit>::Fail(const wxString& reason)
+bool Parser<Unit>::Fail(const char* reason)
 {
-    m_error = reason;
+    m_reason = reason;
     return false;
 }
 
@@ -385,9 +388,9 @@ bool Parser<Unit>::NextLine()
     const Unit* const line = m_next;
     const Unit* const p = FindUnit(line, m_end, '\n');
     if ( m_firstNul < p )
-        return Fail(_("NUL character"));
+        return Fail(wxTRANSLATE("NUL character"));
     if ( size_t(p - line) > maxLineLength )
-        return Fail(_("line too long"));
+        return Fail(wxTRANSLATE("line too long"));
     m_line = line;
     m_lineEnd = p;
     if ( m_lineEnd > m_line && m_lineEnd[-1] == '\r' )
@@ -422,7 +425,7 @@ bool Parser<Unit>::Parse(const Unit* start, int lineNumber, RegistryTree& tree)
             case '#':
                 // Wine's "#time=", "#arch=", "#class=" and "#link" lines.
                 if ( m_format != WineRegistry )
-                    ok = Fail(_("unexpected text"));
+                    ok = Fail(wxTRANSLATE("unexpected text"));
                 break;
             case '[':
                 if ( m_keptKey )
@@ -436,7 +439,7 @@ bool Parser<Unit>::Parse(const Unit* start, int lineNumber, RegistryTree& tree)
                 ok = ParseValueLine(p, value);
                 break;
             default:
-                ok = Fail(_("unexpected text"));
+                ok = Fail(wxTRANSLATE("unexpected text"));
                 break;
         }
         if ( !ok )
@@ -444,7 +447,7 @@ bool Parser<Unit>::Parse(const Unit* start, int lineNumber, RegistryTree& tree)
     }
     if ( m_keptKey )
         tree.AddKeyLine(m_keyRoot, m_keyLine);
-    return m_error.empty();
+    return !m_reason;
 }
 
 // The lines were read once already: none of them fails now.
@@ -528,12 +531,12 @@ bool Parser<Unit>::ReadQuoted(const Unit*& p, char16_t* out, size_t& length)
         if ( *q == '\\' || (m_format != WineRegistry && *q == '"') )
             c = static_cast<std::make_unsigned_t<Unit>>(*q++);
         else if ( m_format != WineRegistry || !ReadWineEscape(q, m_lineEnd, c) )
-            return Fail(_("bad escape sequence"));
+            return Fail(wxTRANSLATE("bad escape sequence"));
         if ( out )
             out[length] = c;
         ++length;
     }
-    return Fail(_("unterminated string"));
+    return Fail(wxTRANSLATE("unterminated string"));
 }
 
 template <typename Unit>
@@ -541,7 +544,7 @@ bool Parser<Unit>::CheckEndOfLine(const Unit* p)
 {
     while ( p != m_lineEnd && IsBlank(*p) )
         ++p;
-    return p == m_lineEnd || Fail(_("unexpected text after value"));
+    return p == m_lineEnd || Fail(wxTRANSLATE("unexpected text after value"));
 }
 
 // The names of a key path from `from` on (a place just past a separator,
@@ -559,9 +562,9 @@ bool Parser<Unit>::ReadKeyPath(const Unit* raw, const Unit* end, size_t from, si
         switch ( ReadName(p, end, m_format, nullptr, name, length) )
         {
             case badEscape:
-                return Fail(_("bad escape sequence"));
+                return Fail(wxTRANSLATE("bad escape sequence"));
             case noBracket:
-                return Fail(_("expected ']'"));
+                return Fail(wxTRANSLATE("expected ']'"));
             case separator:
                 m_nameLengths.push_back(length);
                 m_starts.push_back(size_t(p - raw));
@@ -590,12 +593,12 @@ bool Parser<Unit>::ParseKeyLine(const Unit* p)
         while ( end != p && end[-1] != ']' )
             --end;
         if ( end == p )
-            return Fail(_("expected ']'"));
+            return Fail(wxTRANSLATE("expected ']'"));
         --end;
         const Unit* separator = FindUnit(p, end, '\\');
         root = FindExportRoot(p, separator - p);
         if ( root == unknownRoot )
-            return Fail(_("unknown root key"));
+            return Fail(wxTRANSLATE("unknown root key"));
         named = separator != end;
         p = named ? separator + 1 : end;
     }
@@ -626,11 +629,11 @@ bool Parser<Unit>::ParseKeyLine(const Unit* p)
     for ( size_t i = 0; i < m_nameLengths.size(); ++i )
     {
         if ( m_nameLengths[i] == 0 )
-            return Fail(_("empty key name"));
+            return Fail(wxTRANSLATE("empty key name"));
         if ( m_nameLengths[i] > maxKeyNameLength )
-            return Fail(_("key name too long"));
+            return Fail(wxTRANSLATE("key name too long"));
         if ( baseDepth + i >= maxKeyDepth )
-            return Fail(_("key nested too deep"));
+            return Fail(wxTRANSLATE("key nested too deep"));
     }
 
     m_inKey = true;
@@ -638,7 +641,7 @@ bool Parser<Unit>::ParseKeyLine(const Unit* p)
     if ( !m_keptKey )
         return true;
     if ( remove && m_nameLengths.empty() )
-        return Fail(_("cannot remove a root key"));
+        return Fail(wxTRANSLATE("cannot remove a root key"));
     m_keyRoot = static_cast<RegistryTree::Root>(root);
     m_keyLine = RegistryKeyLine();
     m_keyLine.next = OffsetOf(p);
@@ -663,17 +666,17 @@ bool Parser<Unit>::ParseValueLine(const Unit* p, ValueLine& line)
         if ( !ReadQuoted(p, out, line.nameLength) )
             return false;
         if ( line.nameLength > maxValueNameLength )
-            return Fail(_("value name too long"));
+            return Fail(wxTRANSLATE("value name too long"));
     }
     while ( p != m_lineEnd && IsBlank(*p) )
         ++p;
     if ( p == m_lineEnd || *p != '=' )
-        return Fail(_("expected '='"));
+        return Fail(wxTRANSLATE("expected '='"));
     ++p;
     while ( p != m_lineEnd && IsBlank(*p) )
         ++p;
     if ( !m_inKey )
-        return Fail(_("value outside a key"));
+        return Fail(wxTRANSLATE("value outside a key"));
 
     line.remove = m_format != WineRegistry && p != m_lineEnd && *p == '-';
     if ( line.remove )
@@ -711,7 +714,7 @@ bool Parser<Unit>::ParseData(const Unit* p, char16_t* out, ValueLine& line)
         {
             p += 4;
             if ( !ReadTypeNumber(p, line.type) || p == m_lineEnd || *p != '"' )
-                return Fail(_("unknown value type"));
+                return Fail(wxTRANSLATE("unknown value type"));
         }
         ++p;
         size_t length;
@@ -729,7 +732,7 @@ bool Parser<Unit>::ParseData(const Unit* p, char16_t* out, ValueLine& line)
         for ( ; p != m_lineEnd && GetHexDigit(*p) >= 0; ++p, ++digits )
             value = value << 4 | uint32_t(GetHexDigit(*p));
         if ( digits == 0 || digits > 8 )
-            return Fail(_("bad dword value"));
+            return Fail(wxTRANSLATE("bad dword value"));
         line.type = REG_DWORD;
         if ( m_unescape )
         {
@@ -746,10 +749,10 @@ bool Parser<Unit>::ParseData(const Unit* p, char16_t* out, ValueLine& line)
         return ParseHexData(p + 4, line);
     }
     if ( !StartsWith(p, m_lineEnd, "hex(") )
-        return Fail(_("unknown value type"));
+        return Fail(wxTRANSLATE("unknown value type"));
     p += 4;
     if ( !ReadTypeNumber(p, line.type) )
-        return Fail(_("unknown value type"));
+        return Fail(wxTRANSLATE("unknown value type"));
     if ( !ParseHexData(p, line) )
         return false;
     // REGEDIT4 wrote text of these types in the ANSI code page; Windows
@@ -792,13 +795,13 @@ bool Parser<Unit>::ParseHexData(const Unit* p, ValueLine& line)
             while ( rest != m_lineEnd && IsBlank(*rest) )
                 ++rest;
             if ( rest != m_lineEnd )
-                return Fail(_("bad hex data"));
+                return Fail(wxTRANSLATE("bad hex data"));
             if ( !NextLine() )
-                return m_error.empty() ? Fail(_("unexpected end of file")) : false;
+                return !m_reason ? Fail(wxTRANSLATE("unexpected end of file")) : false;
             p = m_line;
             length += m_lineEnd - m_line;
             if ( length > maxLineLength )
-                return Fail(_("line too long"));
+                return Fail(wxTRANSLATE("line too long"));
             if ( m_unescape && m_bytes.size() < length )
                 m_bytes.resize(length);
             continue;
@@ -825,7 +828,7 @@ bool Parser<Unit>::ParseHexData(const Unit* p, ValueLine& line)
 
         int value = GetHexDigit(*p);
         if ( value < 0 )
-            return Fail(_("bad hex data"));
+            return Fail(wxTRANSLATE("bad hex data"));
         ++p;
         if ( p != m_lineEnd && GetHexDigit(*p) >= 0 )
             value = value << 4 | GetHexDigit(*p++);
@@ -838,7 +841,7 @@ bool Parser<Unit>::ParseHexData(const Unit* p, ValueLine& line)
         if ( p != m_lineEnd && *p == ',' )
             ++p;
         else if ( p != m_lineEnd && *p != '\\' )
-            return Fail(_("bad hex data"));
+            return Fail(wxTRANSLATE("bad hex data"));
     }
 }
 
