@@ -316,7 +316,8 @@ private:
 
     bool ParseKeyLine(const Unit* p);
     uint32_t OffsetOf(const Unit* p) const { return uint32_t(p - m_text); }
-    bool ReadKeyPath(const Unit* raw, const Unit* end, size_t from, size_t& rawLength);
+    bool ReadKeyPath(const Unit* raw, const Unit* end, size_t from, size_t depth, std::vector<size_t>* starts,
+                     size_t& rawLength);
     bool ParseValueLine(const Unit* p, ValueLine& line);
     bool ParseData(const Unit* p, char16_t* out, ValueLine& line);
     bool ParseHexData(const Unit* p, ValueLine& line);
@@ -349,10 +350,6 @@ private:
         std::vector<size_t> starts;
     };
     Chain m_chains[3];
-    // How long each name a key line spells out is once unescaped, and where
-    // each one starts.
-    std::vector<size_t> m_nameLengths;
-    std::vector<size_t> m_starts;
 
     bool m_inKey = false;
     // The last key line, until the next: null when its key is not kept.
@@ -548,32 +545,42 @@ bool Parser<Unit>::CheckEndOfLine(const Unit* p)
 }
 
 // The names of a key path from `from` on (a place just past a separator,
-// or 0), up to `end` in an export and up to the closing bracket in Wine's
-// files: how long each is unescaped added to m_nameLengths, and where each
-// one after the first starts in the raw text to m_starts.
+// or 0), the first of them `depth` keys down, up to `end` in an export and
+// up to the closing bracket in Wine's files: each checked against the
+// limits as it is read, and where each one after the first starts in the
+// raw text added to `starts` when there are any. A name past a limit is
+// reported once the path is read, as a fault of its text comes first.
 template <typename Unit>
-bool Parser<Unit>::ReadKeyPath(const Unit* raw, const Unit* end, size_t from, size_t& rawLength)
+bool Parser<Unit>::ReadKeyPath(const Unit* raw, const Unit* end, size_t from, size_t depth,
+                               std::vector<size_t>* starts, size_t& rawLength)
 {
+    const char* beyond = nullptr;
     const Unit* p = raw + from;
-    for ( ;; )
+    for ( ;; ++depth )
     {
         const char16_t* name;
         size_t length;
-        switch ( ReadName(p, end, m_format, nullptr, name, length) )
+        const NameEnd how = ReadName(p, end, m_format, nullptr, name, length);
+        if ( how == badEscape )
+            return Fail(wxTRANSLATE("bad escape sequence"));
+        if ( how == noBracket )
+            return Fail(wxTRANSLATE("expected ']'"));
+        if ( !beyond )
         {
-            case badEscape:
-                return Fail(wxTRANSLATE("bad escape sequence"));
-            case noBracket:
-                return Fail(wxTRANSLATE("expected ']'"));
-            case separator:
-                m_nameLengths.push_back(length);
-                m_starts.push_back(size_t(p - raw));
-                break;
-            case endOfPath:
-                m_nameLengths.push_back(length);
-                rawLength = size_t(p - raw);
-                return true;
+            if ( length == 0 )
+                beyond = wxTRANSLATE("empty key name");
+            else if ( length > maxKeyNameLength )
+                beyond = wxTRANSLATE("key name too long");
+            else if ( depth >= maxKeyDepth )
+                beyond = wxTRANSLATE("key nested too deep");
         }
+        if ( how == endOfPath )
+        {
+            rawLength = size_t(p - raw);
+            return !beyond || Fail(beyond);
+        }
+        if ( starts )
+            starts->push_back(size_t(p - raw));
     }
 }
 
@@ -606,11 +613,12 @@ bool Parser<Unit>::ParseKeyLine(const Unit* p)
     // Key lines mostly follow one another down the same few paths: the
     // names that the line before below the same root spelt alike, up to a
     // separator, were read and checked then, and are the same keys.
+    // The chain keeps the starts of the names it shares with this line, and
+    // gets those of the names after them as they are read; a line that fails
+    // ends the parse, chain and all.
     Chain* const chain = root >= 0 && !remove ? &m_chains[root] : nullptr;
     size_t kept = 0;
-    m_nameLengths.clear();
-    m_starts.clear();
-    if ( chain && chain->raw )
+    if ( chain )
     {
         // Mostly all but the last name are the same.
         for ( kept = chain->starts.size(); kept > 0; --kept )
@@ -619,28 +627,19 @@ bool Parser<Unit>::ParseKeyLine(const Unit* p)
             if ( length <= size_t(end - p) && std::memcmp(p, chain->raw, length * sizeof(Unit)) == 0 )
                 break;
         }
-        m_starts.assign(chain->starts.begin(), chain->starts.begin() + kept);
+        chain->starts.resize(kept);
     }
+    const size_t depth = (root == RegistryTree::ClassesRoot ? 2 : 0) + kept;
     size_t rawLength = 0;
-    if ( named && !ReadKeyPath(p, end, kept ? m_starts.back() : 0, rawLength) )
+    if ( named && !ReadKeyPath(p, end, kept ? chain->starts.back() : 0, depth, chain ? &chain->starts : nullptr,
+                               rawLength) )
         return false;
-
-    const size_t baseDepth = (root == RegistryTree::ClassesRoot ? 2 : 0) + kept;
-    for ( size_t i = 0; i < m_nameLengths.size(); ++i )
-    {
-        if ( m_nameLengths[i] == 0 )
-            return Fail(wxTRANSLATE("empty key name"));
-        if ( m_nameLengths[i] > maxKeyNameLength )
-            return Fail(wxTRANSLATE("key name too long"));
-        if ( baseDepth + i >= maxKeyDepth )
-            return Fail(wxTRANSLATE("key nested too deep"));
-    }
 
     m_inKey = true;
     m_keptKey = root != skippedRoot;
     if ( !m_keptKey )
         return true;
-    if ( remove && m_nameLengths.empty() )
+    if ( remove && !named )
         return Fail(wxTRANSLATE("cannot remove a root key"));
     m_keyRoot = static_cast<RegistryTree::Root>(root);
     m_keyLine = RegistryKeyLine();
@@ -648,10 +647,7 @@ bool Parser<Unit>::ParseKeyLine(const Unit* p)
     m_keyLine.end = OffsetOf(p) + uint32_t(named ? rawLength : 0);
     m_keyLine.remove = remove;
     if ( chain )
-    {
         chain->raw = p;
-        chain->starts.swap(m_starts);
-    }
     return true;
 }
 

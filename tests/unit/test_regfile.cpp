@@ -384,6 +384,8 @@ TEST(RegistryFile, EnforcesWindowsLimits)
         { "[HKLM\\" + std::string(256, 'k') + "]", "key name too long" },
         { deepest + "]", nullptr },
         { deepest + "\\k]", "key nested too deep" },
+        // The names it shares with the line before count too.
+        { deepest + "]\n" + deepest + "\\k]", "key nested too deep" },
         { deepestClass + "]", nullptr },
         { deepestClass + "\\k]", "key nested too deep" },
         { "[HKLM\\K]\n\"" + std::string(16383, 'v') + "\"=\"x\"", nullptr },
@@ -460,6 +462,10 @@ TEST(RegistryFile, RejectsBadInputWholeWithOneErrorLine)
         { "wine no bracket", MakeBytes(wine + "[Other"), line4 + "expected ']'" },
         { "unknown root", MakeBytes(v5 + "[HKEY_ELSEWHERE\\Other]"), line4 + "unknown root key" },
         { "empty key name", MakeBytes(v5 + "[HKEY_LOCAL_MACHINE\\a\\\\b]"), line4 + "empty key name" },
+        { "wine empty key name", MakeBytes(wine + "[a\\\\\\\\b] 0"), line4 + "empty key name" },
+        // A fault of the path's text is told before a name past a limit.
+        { "wine escape after an empty key name", MakeBytes(wine + "[a\\\\\\\\b\\q] 0"),
+          line4 + "bad escape sequence" },
         { "root removal", MakeBytes(v5 + "[-HKEY_LOCAL_MACHINE]"), line4 + "cannot remove a root key" },
         { "value before any key",
           MakeBytes("REGEDIT4\n\"v\"=\"x\""), "Error: Can't read registry file 'test.reg', line 2: value outside a key" },
