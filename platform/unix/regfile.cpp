@@ -98,11 +98,6 @@ const Unit* FindUnit(const Unit* p, const Unit* end, char c)
         const Unit* found = static_cast<const Unit*>(std::memchr(p, c, end - p));
         return found ? found : end;
     }
-    else if ( c == '\0' )
-    {
-        // Every other byte of UTF-16 text is zero.
-        return std::find(p, end, char16_t(0));
-    }
     else
     {
         // memchr over the bytes too, which std::find is several times slower
@@ -117,6 +112,25 @@ const Unit* FindUnit(const Unit* p, const Unit* end, char c)
                 return p + (b - first) / 2;
         }
         return end;
+    }
+}
+
+// The first NUL at or after p, or end. In UTF-16, where memchr would stop
+// at every other byte, a loop the compiler vectorizes tells whether there is
+// one at all; there seldom is.
+template <typename Unit>
+const Unit* FindNul(const Unit* p, const Unit* end)
+{
+    if constexpr ( sizeof(Unit) == 1 )
+    {
+        return FindUnit(p, end, '\0');
+    }
+    else
+    {
+        unsigned char any = 0;
+        for ( const Unit* q = p; q != end; ++q )
+            any |= *q == 0;
+        return any ? std::find(p, end, Unit(0)) : end;
     }
 }
 
@@ -306,6 +320,9 @@ public:
 
 private:
     bool NextLine();
+    // Called once a block, and kept out of NextLine, which is inlined in
+    // the loops over lines.
+    [[gnu::noinline]] void SearchNul(const Unit* upTo);
     // The reason is translated only once it is reported: a parser for a
     // value asked for is made for each of its key's runs of lines, and
     // fails nowhere.
@@ -329,6 +346,10 @@ private:
     const Unit* const m_text;
     const Unit* const m_end;
     const FileFormat m_format;
+    // The text is searched for a NUL a block at a time ahead of the lines
+    // read, up to m_nulSearched: no further than a file that fails early
+    // needs, and not at all for a value asked for.
+    const Unit* m_nulSearched = m_end;
     const Unit* m_firstNul = m_end;
     // Only for a value asked for.
     bool m_unescape = false;
@@ -375,15 +396,35 @@ char16_t* Parser<Unit>::Room(size_t units)
     return m_units.data();
 }
 
+// From where the search stopped to `upTo` and a block beyond.
+template <typename Unit>
+void Parser<Unit>::SearchNul(const Unit* upTo)
+{
+    const size_t block = size_t(1) << 16;
+    const Unit* const stop = size_t(m_end - upTo) > block ? upTo + block : m_end;
+    const Unit* const nul = FindNul(m_nulSearched, stop);
+    if ( nul != stop )
+    {
+        m_firstNul = nul;
+        m_nulSearched = m_end;
+    }
+    else
+    {
+        m_nulSearched = stop;
+    }
+}
+
 // False at the end of the text, and for a line we refuse, with the reason.
 template <typename Unit>
-bool Parser<Unit>::NextLine()
+inline bool Parser<Unit>::NextLine()
 {
     if ( m_next >= m_end )
         return false;
     ++m_lineNumber;
     const Unit* const line = m_next;
     const Unit* const p = FindUnit(line, m_end, '\n');
+    if ( p > m_nulSearched )
+        SearchNul(p);
     if ( m_firstNul < p )
         return Fail(wxTRANSLATE("NUL character"));
     if ( size_t(p - line) > maxLineLength )
@@ -401,7 +442,8 @@ bool Parser<Unit>::Parse(const Unit* start, int lineNumber, RegistryTree& tree)
 {
     m_next = start;
     m_lineNumber = lineNumber;
-    m_firstNul = FindUnit(m_text, m_end, '\0');
+    // The header and the blank lines before it hold no NUL.
+    m_nulSearched = start;
 
     ValueLine value;
     while ( NextLine() )
