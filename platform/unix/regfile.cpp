@@ -73,9 +73,11 @@ size_t DecodeNarrowText(const unsigned char* data, size_t size, char16_t* out)
     return size;
 }
 
+// One comparison for all but the few units up to a space.
 bool IsBlank(char16_t c)
 {
-    return c == ' ' || c == '\t';
+    const uint64_t blanks = uint64_t(1) << ' ' | uint64_t(1) << '\t';
+    return c <= ' ' && (blanks >> c & 1);
 }
 
 template <typename Unit>
