@@ -80,6 +80,28 @@ bool IsBlank(char16_t c)
     return c <= ' ' && (blanks >> c & 1);
 }
 
+// GetHexDigit from a table, as hex data fill much of a Wine registry: one
+// load and no branch a digit.
+struct HexDigits
+{
+    signed char value[256];
+
+    HexDigits()
+    {
+        for ( int c = 0; c < 256; ++c )
+            value[c] = static_cast<signed char>(GetHexDigit(char32_t(c)));
+    }
+};
+const HexDigits hexDigits;
+
+template <typename Unit>
+int HexDigit(Unit c)
+{
+    const auto u = static_cast<std::make_unsigned_t<Unit>>(c);
+    // Past the table, the entry of a unit that is no digit either.
+    return hexDigits.value[sizeof(Unit) == 1 || u < 256 ? u : 0];
+}
+
 template <typename Unit>
 bool StartsWith(const Unit* p, const Unit* end, const char* prefix)
 {
@@ -209,8 +231,8 @@ bool ReadWineEscape(const Unit*& p, const Unit* end, char16_t& out)
     if ( c == 'x' )
     {
         ++p;
-        for ( ; digits < 4 && p != end && GetHexDigit(*p) >= 0; ++digits, ++p )
-            value = value << 4 | unsigned(GetHexDigit(*p));
+        for ( ; digits < 4 && p != end && HexDigit(*p) >= 0; ++digits, ++p )
+            value = value << 4 | unsigned(HexDigit(*p));
     }
     else
     {
@@ -730,8 +752,8 @@ bool Parser<Unit>::ReadTypeNumber(const Unit*& p, uint32_t& type)
 {
     type = 0;
     int digits = 0;
-    for ( ; p != m_lineEnd && GetHexDigit(*p) >= 0; ++p, ++digits )
-        type = type << 4 | uint32_t(GetHexDigit(*p));
+    for ( ; p != m_lineEnd && HexDigit(*p) >= 0; ++p, ++digits )
+        type = type << 4 | uint32_t(HexDigit(*p));
     if ( digits == 0 || digits > 8 || p == m_lineEnd || *p != ')' )
         return false;
     ++p;
@@ -769,8 +791,8 @@ bool Parser<Unit>::ParseData(const Unit* p, char16_t* out, ValueLine& line)
         p += 6;
         uint32_t value = 0;
         int digits = 0;
-        for ( ; p != m_lineEnd && GetHexDigit(*p) >= 0; ++p, ++digits )
-            value = value << 4 | uint32_t(GetHexDigit(*p));
+        for ( ; p != m_lineEnd && HexDigit(*p) >= 0; ++p, ++digits )
+            value = value << 4 | uint32_t(HexDigit(*p));
         if ( digits == 0 || digits > 8 )
             return Fail(wxTRANSLATE("bad dword value"));
         line.type = REG_DWORD;
@@ -852,8 +874,8 @@ bool Parser<Unit>::ParseHexData(const Unit* p, ValueLine& line)
         const Unit* const end = m_lineEnd;
         size_t pairs = 0;
         int high, low;
-        while ( end - p >= 3 && p[2] == ',' && (high = GetHexDigit(p[0])) >= 0
-                && (low = GetHexDigit(p[1])) >= 0 )
+        // A unit that is no digit is -1, and the two or-ed negative then.
+        while ( end - p >= 3 && p[2] == ',' && ((high = HexDigit(p[0])) | (low = HexDigit(p[1]))) >= 0 )
         {
             if ( out )
                 out[pairs] = static_cast<unsigned char>(high << 4 | low);
@@ -866,12 +888,12 @@ bool Parser<Unit>::ParseHexData(const Unit* p, ValueLine& line)
             continue;
         }
 
-        int value = GetHexDigit(*p);
+        int value = HexDigit(*p);
         if ( value < 0 )
             return Fail(wxTRANSLATE("bad hex data"));
         ++p;
-        if ( p != m_lineEnd && GetHexDigit(*p) >= 0 )
-            value = value << 4 | GetHexDigit(*p++);
+        if ( p != m_lineEnd && HexDigit(*p) >= 0 )
+            value = value << 4 | HexDigit(*p++);
         if ( out )
             out[0] = static_cast<unsigned char>(value);
         ++written;
