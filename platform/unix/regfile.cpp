@@ -402,6 +402,11 @@ private:
     RegistryKeyLine m_keyLine;
     bool m_keptKey = false;
     RegistryTree::Root m_wineRoot = RegistryTree::LocalMachine;
+    // The root an export's last key line named, and how it spelt it: most
+    // lines spell it as the line before.
+    const Unit* m_rootText = nullptr;
+    size_t m_rootLength = 0;
+    int m_root = unknownRoot;
     const char* m_reason = nullptr;
 };
 
@@ -669,7 +674,14 @@ bool Parser<Unit>::ParseKeyLine(const Unit* p)
             return Fail(wxTRANSLATE("expected ']'"));
         --end;
         const Unit* separator = FindUnit(p, end, '\\');
-        root = FindExportRoot(p, separator - p);
+        const size_t length = size_t(separator - p);
+        if ( length != m_rootLength || !std::equal(p, separator, m_rootText) )
+        {
+            m_root = FindExportRoot(p, length);
+            m_rootText = p;
+            m_rootLength = length;
+        }
+        root = m_root;
         if ( root == unknownRoot )
             return Fail(wxTRANSLATE("unknown root key"));
         named = separator != end;
