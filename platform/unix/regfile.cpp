@@ -346,7 +346,7 @@ private:
     bool NextLine();
     // Called once a block, and kept out of NextLine, which is inlined in
     // the loops over lines.
-    [[gnu::noinline]] void SearchNul(const Unit* upTo);
+    [[gnu::noinline]] bool HasNoNul(const Unit* upTo);
     // The reason is translated only once it is reported: a parser for a
     // value asked for is made for each of its key's runs of lines, and
     // fails nowhere.
@@ -371,9 +371,10 @@ private:
     const Unit* const m_end;
     const FileFormat m_format;
     // The text is searched for a NUL a block at a time ahead of the lines
-    // read, up to m_nulSearched: no further than a file that fails early
-    // needs, and not at all for a value asked for.
-    const Unit* m_nulSearched = m_end;
+    // read: no further than a file that fails early needs, and not at all
+    // for a value asked for. There is none before m_nulFree, which is the
+    // first one once it is found.
+    const Unit* m_nulFree = m_end;
     const Unit* m_firstNul = m_end;
     // Only for a value asked for.
     bool m_unescape = false;
@@ -425,22 +426,21 @@ char16_t* Parser<Unit>::Room(size_t units)
     return m_units.data();
 }
 
-// From where the search stopped to `upTo` and a block beyond.
+// Whether the text before `upTo` holds no NUL; the search goes on from
+// where it stopped to a block beyond.
 template <typename Unit>
-void Parser<Unit>::SearchNul(const Unit* upTo)
+bool Parser<Unit>::HasNoNul(const Unit* upTo)
 {
-    const size_t block = size_t(1) << 16;
-    const Unit* const stop = size_t(m_end - upTo) > block ? upTo + block : m_end;
-    const Unit* const nul = FindNul(m_nulSearched, stop);
-    if ( nul != stop )
+    if ( m_firstNul == m_end )
     {
-        m_firstNul = nul;
-        m_nulSearched = m_end;
+        const size_t block = size_t(1) << 16;
+        const Unit* const stop = size_t(m_end - upTo) > block ? upTo + block : m_end;
+        const Unit* const nul = FindNul(m_nulFree, stop);
+        if ( nul != stop )
+            m_firstNul = nul;
+        m_nulFree = nul;
     }
-    else
-    {
-        m_nulSearched = stop;
-    }
+    return upTo <= m_firstNul;
 }
 
 // False at the end of the text, and for a line we refuse, with the reason.
@@ -452,9 +452,7 @@ inline bool Parser<Unit>::NextLine()
     ++m_lineNumber;
     const Unit* const line = m_next;
     const Unit* const p = FindUnit(line, m_end, '\n');
-    if ( p > m_nulSearched )
-        SearchNul(p);
-    if ( m_firstNul < p )
+    if ( p > m_nulFree && !HasNoNul(p) )
         return Fail(wxTRANSLATE("NUL character"));
     if ( size_t(p - line) > maxLineLength )
         return Fail(wxTRANSLATE("line too long"));
@@ -472,7 +470,7 @@ bool Parser<Unit>::Parse(const Unit* start, int lineNumber, RegistryTree& tree)
     m_next = start;
     m_lineNumber = lineNumber;
     // The header and the blank lines before it hold no NUL.
-    m_nulSearched = start;
+    m_nulFree = start;
 
     ValueLine value;
     while ( NextLine() )
