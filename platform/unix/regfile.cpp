@@ -360,6 +360,11 @@ private:
     bool ReadKeyPath(const Unit* raw, const Unit* end, size_t from, size_t depth, std::vector<size_t>* starts,
                      size_t& rawLength);
     bool ParseValueLine(const Unit* p, ValueLine& line);
+    // For a value asked for: whether the value line at p names it, and past
+    // the lines the data of one that does not go on to. Only the value
+    // asked for is read whole.
+    bool IsNamed(const Unit* p, const char16_t* name, size_t length);
+    void SkipValueData();
     bool ParseData(const Unit* p, char16_t* out, ValueLine& line);
     bool ParseHexData(const Unit* p, ValueLine& line);
     bool ReadQuoted(const Unit*& p, char16_t* out, size_t& length);
@@ -532,10 +537,15 @@ void Parser<Unit>::FindValue(const Unit* start, const char16_t* name, size_t len
             ++p;
         if ( p == m_lineEnd || *p == ';' || *p == '#' )
             continue;
-        if ( (*p != '"' && *p != '@') || !ParseValueLine(p, value) )
+        if ( *p != '"' && *p != '@' )
             break;
-        if ( !IsSameName(value.name, value.nameLength, name, length) )
+        if ( !IsNamed(p, name, length) )
+        {
+            SkipValueData();
             continue;
+        }
+        if ( !ParseValueLine(p, value) )
+            break;
         if ( value.remove )
         {
             present = false;
@@ -728,7 +738,7 @@ bool Parser<Unit>::ParseKeyLine(const Unit* p)
 }
 
 template <typename Unit>
-bool Parser<Unit>::ParseValueLine(const Unit* p, ValueLine& line)
+inline bool Parser<Unit>::ParseValueLine(const Unit* p, ValueLine& line)
 {
     char16_t* const out = m_unescape ? Room(m_lineEnd - m_line) : nullptr;
     line.name = out;
@@ -754,6 +764,45 @@ bool Parser<Unit>::ParseValueLine(const Unit* p, ValueLine& line)
     if ( line.remove )
         return CheckEndOfLine(p + 1);
     return ParseData(p, out ? out + line.nameLength + 1 : nullptr, line);
+}
+
+// The lines were read once already: the closing quote is there. A name
+// with no escape in as many units as `name` has is told where it is
+// written: by its units, and by whether the closing quote follows them.
+template <typename Unit>
+bool Parser<Unit>::IsNamed(const Unit* p, const char16_t* name, size_t length)
+{
+    if ( *p == '@' )
+        return length == 0;
+    const Unit* const text = p + 1;
+    for ( size_t i = 0; text[i] != '\\'; ++i )
+    {
+        if ( text[i] == '"' || i == length )
+            return text[i] == '"' && i == length;
+        const char16_t c = static_cast<std::make_unsigned_t<Unit>>(text[i]);
+        if ( c != name[i] && UpperCaseUnit(c) != UpperCaseUnit(name[i]) )
+            return false;
+    }
+    // An escape: the name is read whole.
+    p = text;
+    char16_t* const out = Room(m_lineEnd - m_line);
+    size_t read;
+    return ReadQuoted(p, out, read) && IsSameName(out, read, name, length);
+}
+
+// The lines were read once already: only hex data end a line in a
+// backslash, and go on to the next.
+template <typename Unit>
+void Parser<Unit>::SkipValueData()
+{
+    for ( ;; )
+    {
+        const Unit* last = m_lineEnd;
+        while ( last != m_line && IsBlank(last[-1]) )
+            --last;
+        if ( last == m_line || last[-1] != '\\' || !NextLine() )
+            return;
+    }
 }
 
 // "hex(2)" and "str(7)": the number is in hex.

@@ -197,6 +197,17 @@ TEST(RegistryFile, StoresValueDataAsWindowsDoes)
         { wine, "\"v\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,\\\n"
                 "  15,16", REG_BINARY,
           { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22 } },
+        // The value asked for among others passed over: their escapes, hex
+        // data that go on over lines (one of them empty), removals, the
+        // value set again, and its name spelt with an escape.
+        { regedit5, "\"w\"=\"\\\"v\\\"=\\\"no\\\"\"\n\"v\\\\\"=\"no\"\n\"v\"=\"yes\"", REG_SZ, MakeTextData(u"yes") },
+        { regedit5, "\"w\"=hex:01,\\\n  02,\\\n  03\n\"v\"=dword:00000002", REG_DWORD, { 2, 0, 0, 0 } },
+        { regedit5, "\"v\"=\"old\"\n\"w\"=hex(2):01,\\\n\n\"v\"=-\n@=\"x\"\n\"v\"=hex:0a", REG_BINARY, { 0x0A } },
+        { regedit5, "\"v\"=\"first\"\n\"w\"=\"x\"\n\"v\"=\"second\"\n\"vv\"=\"third\"", REG_SZ, MakeTextData(u"second") },
+        { regedit4, "\"w\"=hex(2):e9,\\\n  00\n\"v\"=hex(2):e9,00", REG_EXPAND_SZ, MakeTextData(u"\u00E9") },
+        { wine, "\"w\"=str(2):\"\\\"v\\\"\\x41\"\n\"w\"=hex(2):41,00,\\\n  00,00\n\"v\"=\"first\"\n"
+                "\"v\"=str(2):\"second\"", REG_EXPAND_SZ, MakeTextData(u"second") },
+        { wine, "\"w\"=\"x\"\n\"\\x76\"=dword:00000003", REG_DWORD, { 3, 0, 0, 0 } },
     };
 
     for ( const auto& c : cases )
