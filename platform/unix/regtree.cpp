@@ -249,7 +249,7 @@ struct RegistryStore
     {
         void operator()(char* p) const noexcept { FreeLarge(p); }
     };
-    static const size_t largestBlock = size_t(2) << 20;
+    static constexpr size_t largestBlock = size_t(2) << 20;
     size_t blockSize = size_t(64) << 10;
     std::vector<std::unique_ptr<char[], FreeBlock>> blocks;
     char* next = nullptr;
