@@ -84,15 +84,16 @@ bool IsBlank(char16_t c)
 // load and no branch a digit.
 struct HexDigits
 {
-    signed char value[256];
+    signed char value[256] = {};
 
-    HexDigits()
+    constexpr HexDigits()
     {
         for ( int c = 0; c < 256; ++c )
             value[c] = static_cast<signed char>(GetHexDigit(char32_t(c)));
     }
 };
-const HexDigits hexDigits;
+// Made as the program is compiled, not as it starts.
+constexpr HexDigits hexDigits;
 
 template <typename Unit>
 int HexDigit(Unit c)
@@ -1130,6 +1131,7 @@ bool ParseBuffer(Text& buffer, size_t size, const wxString& nameForMessages, Reg
         const char16_t* const units = buffer.data() + 1;
         for ( size_t i = 0; i < length; ++i )
             out[i] = char(units[i]);
+        // The UTF-16 text goes before the parse, not after it.
         buffer.swap(narrow);
         Text().swap(narrow);
         start = out;

@@ -23,7 +23,7 @@
 
 // Large blocks (the text, the arena, the table) in huge pages, where the
 // kernel has them: in common ones a large registry costs a page fault every
-// 4 KB, which on a virtual machine is most of its time.
+// 4 KB, which on a virtual machine is a good part of its time.
 void* AllocateLarge(size_t bytes);
 void FreeLarge(void* p) noexcept;
 
@@ -86,7 +86,7 @@ inline wxString MakeString(const char16_t* text, size_t length)
 }
 
 // The value of a hex digit in either case, -1 for any other character.
-inline int GetHexDigit(char32_t c)
+constexpr int GetHexDigit(char32_t c)
 {
     if ( c >= '0' && c <= '9' )
         return int(c - '0');

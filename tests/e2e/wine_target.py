@@ -289,7 +289,7 @@ class WineTarget:
         # Wine now and then fails to start reg.exe ("ShellExecuteEx failed:
         # Internal error") and starts it at the next try; the import deletes
         # before it adds, so a second one does no harm.
-        for attempt in range(3):
+        for _ in range(3):
             result = subprocess.run(REG_IMPORT[bits] + [self.windows_path(import_file)],
                                     env=self.environment(), stdin=subprocess.DEVNULL,
                                     capture_output=True, timeout=self.timeout)
