@@ -207,8 +207,13 @@ uint32_t HashName(const RegistryNode* parent, const char16_t* name, size_t lengt
         uint64_t word;
         std::memcpy(&word, name + i, sizeof(word));
         if ( word & 0xFF80FF80FF80FF80ull )
-            word = FoldForHash(name[i]) | FoldForHash(name[i + 1]) << 16
-                 | FoldForHash(name[i + 2]) << 32 | FoldForHash(name[i + 3]) << 48;
+        {
+            // Laid out as the units are, so that a name spelt with letters
+            // beyond ASCII hashes as its ASCII twin on any host.
+            const char16_t folded[4] = { char16_t(FoldForHash(name[i])), char16_t(FoldForHash(name[i + 1])),
+                                         char16_t(FoldForHash(name[i + 2])), char16_t(FoldForHash(name[i + 3])) };
+            std::memcpy(&word, folded, sizeof(word));
+        }
         else
             word &= 0x00DF00DF00DF00DFull;
         h = (h ^ word) * multiplier;
