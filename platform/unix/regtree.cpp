@@ -137,7 +137,9 @@ void ReadTextData(RegistryData data, wxString& out)
         large.reset(new char16_t[units]);
         text = large.get();
     }
-    std::memcpy(text, data.bytes, 2 * units);
+    // Empty data may have no bytes at all, and memcpy takes no null pointer.
+    if ( units > 0 )
+        std::memcpy(text, data.bytes, 2 * units);
     MakeString(text, size_t(std::find(text, text + units, char16_t(0)) - text), out);
 }
 

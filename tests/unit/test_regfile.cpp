@@ -222,6 +222,30 @@ TEST(RegistryFile, StoresValueDataAsWindowsDoes)
     }
 }
 
+// Text is read as the registry reads it, whatever the value's type: up to
+// the first NUL, an odd last byte dropped. Data that are empty may have no
+// bytes at all, as a value freshly read as empty has none.
+TEST(RegistryFile, ReadsDataAsTextUpToTheFirstNul)
+{
+    const std::u16string longText(300, u'x');   // more than a read keeps at hand
+    const struct
+    {
+        const char* label;
+        Bytes data;
+        wxString text;
+    } cases[] =
+    {
+        { "no bytes", {}, "" },
+        { "no NUL", { 'A', 0, 'B', 0 }, "AB" },
+        { "odd size", { 'A', 0, 'B' }, "A" },
+        { "NUL inside", { 'A', 0, 0, 0, 'B', 0 }, "A" },
+        { "long", MakeTextData(longText), wxString(longText.size(), 'x') },
+    };
+
+    for ( const auto& c : cases )
+        EXPECT_EQ(c.text, ReadTextData(RegistryData{ c.data.data(), c.data.size() })) << c.label;
+}
+
 TEST(RegistryFile, ReadsWineEscapes)
 {
     const struct
