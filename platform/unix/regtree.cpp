@@ -52,8 +52,9 @@ bool IsSameName(const char16_t* a, size_t aLength, const char16_t* b, size_t bLe
 {
     if ( aLength != bLength )
         return false;
-    // Mostly a name is asked for as it is spelt.
-    if ( std::memcmp(a, b, aLength * sizeof(char16_t)) == 0 )
+    // Mostly a name is asked for as it is spelt. An empty name may have no
+    // units at all, and memcmp takes no null pointer.
+    if ( aLength == 0 || std::memcmp(a, b, aLength * sizeof(char16_t)) == 0 )
         return true;
     for ( size_t i = 0; i < aLength; ++i )
     {

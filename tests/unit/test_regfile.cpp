@@ -364,6 +364,25 @@ TEST(RegistryFile, AppliesRemovals)
     EXPECT_EQ(1u, tree.FindKey(RegistryTree::LocalMachine, "SOFTWARE\\ASIO")->GetSubkeyCount());
 }
 
+// The default value asked for twice before any other name was: an empty
+// name then has no units at all. ctest runs each test in a process of its
+// own, so here these are the first lookups of the process.
+TEST(RegistryFile, FindsTheDefaultValueBeforeAnyNamedLookup)
+{
+    RegistryTree tree;
+    ASSERT_TRUE(Parse(MakeBytes("Windows Registry Editor Version 5.00\n"
+                                "[HKEY_LOCAL_MACHINE\\K]\n"
+                                "@=\"default\"\n"), tree));
+    const RegistryNode* key = tree.GetRootNode(RegistryTree::LocalMachine).GetSubkey(0);
+    ASSERT_NE(nullptr, key);
+    for ( int i = 0; i < 2; ++i )
+    {
+        const Value value = ValueOf(key, "");
+        ASSERT_TRUE(value);
+        EXPECT_EQ(wxString("default"), ReadTextData(value->GetData()));
+    }
+}
+
 // Windows orders subkeys by their upper-cased names, code unit by code
 // unit; a name met again in other case is the same key, first case kept.
 TEST(RegistryFile, MatchesNamesWithoutCaseAndOrdersThemAsWindows)
