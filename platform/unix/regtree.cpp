@@ -128,8 +128,14 @@ void MakeString(const char16_t* text, size_t length, wxString& out)
 
 void ReadTextData(RegistryData data, wxString& out)
 {
-    // The data need not be aligned for char16_t; most fit on the stack.
+    // Empty data may have no bytes at all, and memcpy takes no null pointer.
     const size_t units = data.size / 2;
+    if ( units == 0 )
+    {
+        out.clear();
+        return;
+    }
+    // The data need not be aligned for char16_t; most fit on the stack.
     char16_t small[256];
     std::unique_ptr<char16_t[]> large;
     char16_t* text = small;
@@ -138,9 +144,7 @@ void ReadTextData(RegistryData data, wxString& out)
         large.reset(new char16_t[units]);
         text = large.get();
     }
-    // Empty data may have no bytes at all, and memcpy takes no null pointer.
-    if ( units > 0 )
-        std::memcpy(text, data.bytes, 2 * units);
+    std::memcpy(text, data.bytes, 2 * units);
     MakeString(text, size_t(std::find(text, text + units, char16_t(0)) - text), out);
 }
 
