@@ -1120,8 +1120,8 @@ bool ParseBuffer(Text& buffer, size_t size, const wxString& nameForMessages, Reg
     const void* end;
     bool utf16 = true;
     bool parsed;
-    if ( size >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE' && size % 2 == 0
-         && IsAscii(buffer.data() + 1, size / 2 - 1) )
+    const bool utf16Text = size >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
+    if ( utf16Text && size % 2 == 0 && IsAscii(buffer.data() + 1, size / 2 - 1) )
     {
         // Exports are mostly ASCII written in UTF-16: kept as bytes, the text
         // takes half the memory and is read as Wine's files are.
@@ -1132,14 +1132,13 @@ bool ParseBuffer(Text& buffer, size_t size, const wxString& nameForMessages, Reg
         for ( size_t i = 0; i < length; ++i )
             out[i] = char(units[i]);
         // The UTF-16 text goes before the parse, not after it.
-        buffer.swap(narrow);
-        Text().swap(narrow);
+        buffer = std::move(narrow);
         start = out;
         end = out + length;
         utf16 = false;
         parsed = ParseText(static_cast<const char*>(start), length, true, nameForMessages, tree, format);
     }
-    else if ( size >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE' )
+    else if ( utf16Text )
     {
         start = buffer.data() + 1;
         end = buffer.data() + size / 2;
