@@ -187,17 +187,19 @@ bool ChildProcess::Start(const wxString& program, const wxArrayString& arguments
     }
 
     PROCESS_INFORMATION info;
-    BOOL started = CreateProcessW(program.wc_str(), line.data(), nullptr, nullptr, TRUE,
-                                  CREATE_SUSPENDED, nullptr, nullptr, &startup, &info);
-    DWORD startError = GetLastError();
+    DWORD startError = 0;
+    const auto start = [&]
+    {
+        const BOOL started = CreateProcessW(program.wc_str(), line.data(), nullptr, nullptr, TRUE,
+                                            CREATE_SUSPENDED, nullptr, nullptr, &startup, &info);
+        startError = GetLastError();
+        return started;
+    };
+    BOOL started = start();
     // Wine now and then fails a start it makes at the next try, with
     // ERROR_INTERNAL_ERROR; a child that cannot start fails with another.
     if ( !started && startError == ERROR_INTERNAL_ERROR )
-    {
-        started = CreateProcessW(program.wc_str(), line.data(), nullptr, nullptr, TRUE,
-                                 CREATE_SUSPENDED, nullptr, nullptr, &startup, &info);
-        startError = GetLastError();
-    }
+        started = start();
     CloseOne(handles->childOutput);
     CloseOne(handles->childInput);
     if ( !started )
