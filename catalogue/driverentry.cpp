@@ -5,14 +5,16 @@
 
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/registryview.h"
 
 DriverEntry::DriverEntry()
-    : driver(nullptr)
+    : viewBits(platform::OwnViewBits()), driver(nullptr)
 {
 }
 
 DriverEntry::DriverEntry(const DriverEntry& other)
-    : name(other.name), clsid(other.clsid), path(other.path), driver(nullptr)
+    : name(other.name), clsid(other.clsid), path(other.path), viewBits(other.viewBits),
+      driver(nullptr)
 {
 }
 
@@ -24,6 +26,7 @@ DriverEntry& DriverEntry::operator=(const DriverEntry& other)
         name = other.name;
         clsid = other.clsid;
         path = other.path;
+        viewBits = other.viewBits;
     }
     return *this;
 }

@@ -48,6 +48,9 @@ public:
     const wxString& GetName() const { return name; }
     const wxString& GetClsid() const { return clsid; }
     const wxString& GetPath() const { return path; }
+    // The registry view the driver is registered in: 64 or 32.
+    int GetViewBits() const { return viewBits; }
+    void SetViewBits(int bits) { viewBits = bits; }
     bool IsLoaded() const { return driver != nullptr; }
 
     // Resolves the class to its DLL; on success also keeps name and CLSID.
@@ -91,6 +94,7 @@ private:
     wxString name;
     wxString clsid;
     wxString path;
+    int viewBits;
     IASIO* driver;
 };
 

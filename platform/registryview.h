@@ -12,6 +12,10 @@
 namespace platform
 {
 
+// The bitness of the view this process reads unless told otherwise: its
+// own on Windows; on Linux 64, the own view of a 64-bit Wine prefix.
+int OwnViewBits();
+
 // How many keys HKLM `path` holds in the view this process does not read,
 // and that view's bitness (32 or 64). False, and silent, when there is no
 // other view or the key is missing or unreadable there.

@@ -4,6 +4,11 @@
 namespace platform
 {
 
+int OwnViewBits()
+{
+    return 64;
+}
+
 bool CountKeysInOtherView(const wxString&, int&, size_t&)
 {
     return false;

@@ -7,6 +7,11 @@
 namespace platform
 {
 
+int OwnViewBits()
+{
+    return 8 * static_cast<int>(sizeof(void*));
+}
+
 bool CountKeysInOtherView(const wxString& path, int& bits, size_t& count)
 {
     // A 32-bit process on a 32-bit Windows has no other view.
