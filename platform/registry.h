@@ -24,9 +24,14 @@ class RegKey
 public:
     enum StdKey { HKCR, HKCU, HKLM };
     enum AccessMode { Read, Write };
+    // Default and 64 are the file's own view; in the 32-bit one HKLM\Software
+    // is HKLM\Software\Wow6432Node and HKCR\CLSID is HKCR\Wow6432Node\CLSID,
+    // as a 32-bit process sees them on a 64-bit Windows.
+    enum WOW64ViewMode { WOW64ViewMode_Default, WOW64ViewMode_32, WOW64ViewMode_64 };
 
     // Nothing is opened here; one trailing backslash of the path is dropped.
-    RegKey(StdKey root, const wxString& path);
+    RegKey(StdKey root, const wxString& path, WOW64ViewMode mode = WOW64ViewMode_Default);
+    // In the parent's view.
     RegKey(const RegKey& parent, const wxString& subkey);
     ~RegKey() { Close(); }
 
@@ -56,8 +61,10 @@ public:
     bool GetFirstKey(wxString& name, long& index);
     bool GetNextKey(wxString& name, long& index) const;
 
-    // "HKLM\software\asio", or "HKEY_LOCAL_MACHINE\software\asio".
+    // "HKLM\software\asio", or "HKEY_LOCAL_MACHINE\software\asio": the
+    // path as given, whatever the view.
     wxString GetName(bool shortPrefix = true) const;
+    WOW64ViewMode GetView() const { return m_view; }
 
 private:
     // Const members open the key on demand, as wxRegKey's do: being open
@@ -67,6 +74,7 @@ private:
 
     StdKey m_root;
     wxString m_path;
+    WOW64ViewMode m_view;
     // A key made from an open one is looked up below it, the way Windows
     // opens a subkey of an open key, as long as the registry is the one
     // the parent was opened in.

@@ -1,6 +1,8 @@
 // The registry of the process and the RegKey stand-in over it.
 #include "platform/registry.h"
 
+#include <cstring>
+
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -172,16 +174,56 @@ RegistryTree::Root GetTreeRoot(RegKey::StdKey root)
     return RegistryTree::LocalMachine;
 }
 
+// Whether `path` starts with the key `name`; `rest` is what comes after
+// it and its separator. An empty name keeps its place: it names no key.
+bool StartsWithKey(const wxString& path, const char* name, wxString& rest)
+{
+    const size_t length = strlen(name);
+    if ( !IsSameName(path.substr(0, length), name) )
+        return false;
+    if ( path.length() == length )
+        rest.clear();
+    else if ( path[length] == '\\' && path.length() > length + 1 )
+        rest = path.substr(length + 1);
+    else if ( path[length] == '\\' )
+        rest = "\\";
+    else
+        return false;
+    return true;
+}
+
+// Where the file keeps what the 32-bit view names: the keys of
+// HKLM\Software and the classes of HKCR\CLSID have a copy of their own
+// below Wow6432Node; HKLM\Software\Classes is HKCR in both views.
+void MapTo32BitView(RegistryTree::Root& root, wxString& path)
+{
+    wxString software, classes, ignored;
+    if ( root == RegistryTree::LocalMachine && StartsWithKey(path, "Software", software) )
+    {
+        if ( StartsWithKey(software, "Wow6432Node", ignored) )
+            return;
+        if ( !StartsWithKey(software, "Classes", classes) )
+        {
+            path = path.substr(0, 8) + "\\Wow6432Node" + path.substr(8);
+            return;
+        }
+        root = RegistryTree::ClassesRoot;
+        path = classes;
+    }
+    if ( root == RegistryTree::ClassesRoot && StartsWithKey(path, "CLSID", ignored) )
+        path = "Wow6432Node\\" + path;
+}
+
 } // anonymous namespace
 
-RegKey::RegKey(StdKey root, const wxString& path)
-    : m_root(root), m_path(path)
+RegKey::RegKey(StdKey root, const wxString& path, WOW64ViewMode mode)
+    : m_root(root), m_path(path), m_view(mode)
 {
     DropTrailingSeparator(m_path);
 }
 
 RegKey::RegKey(const RegKey& parent, const wxString& subkey)
-    : m_root(parent.m_root)
+    : m_root(parent.m_root), m_view(parent.m_view)
 {
     m_path.reserve(parent.m_path.length() + 1 + subkey.length());
     m_path = parent.m_path;
@@ -190,7 +232,8 @@ RegKey::RegKey(const RegKey& parent, const wxString& subkey)
     m_path += subkey;
     DropTrailingSeparator(m_path);
 
-    if ( parent.IsOpened() )
+    // In the 32-bit view a path below the parent's may map elsewhere.
+    if ( parent.IsOpened() && m_view != WOW64ViewMode_32 )
     {
         m_parentTree = parent.m_tree;
         m_parentNode = parent.m_node;
@@ -209,7 +252,15 @@ RegKey::RegKey(const RegKey& parent, const wxString& subkey)
 const RegistryNode* RegKey::FindNode(std::shared_ptr<const RegistryTree>& tree) const
 {
     tree = GetSystemRegistry();
-    if ( tree != m_lookupTree )
+    if ( tree != m_lookupTree && m_view == WOW64ViewMode_32 )
+    {
+        RegistryTree::Root root = GetTreeRoot(m_root);
+        wxString path = m_path;
+        MapTo32BitView(root, path);
+        m_lookupTree = tree;
+        m_lookupNode = tree->FindKey(root, path);
+    }
+    else if ( tree != m_lookupTree )
     {
         m_lookupTree = tree;
         m_lookupNode = m_subkeyNode && tree == m_parentTree ? m_subkeyNode
