@@ -9,9 +9,11 @@
 
 #include "app/jsonreport.h"
 #include "app/textreport.h"
+#include "catalogue/views.h"
 #include "platform/com.h"
 #include "platform/console.h"
 #include "platform/drivercall.h"
+#include "platform/registryview.h"
 
 IMPLEMENT_APP_CONSOLE(DumpApp)
 
@@ -69,6 +71,8 @@ void DumpApp::OnInitCmdLine(wxCmdLineParser& parser)
     isolation.AddOptions(parser);
     parser.AddLongSwitch(wxGetTranslation("json"),
                          wxGetTranslation("print the report as one JSON document (UTF-8)"));
+    parser.AddLongOption(wxGetTranslation("view"),
+                         wxGetTranslation("registry views to read: 64, 32 or all"));
 }
 
 bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
@@ -79,6 +83,20 @@ bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
     if ( !parser.Found(wxGetTranslation("l"), &dumpLevel) )
         dumpLevel = 1;
     jsonOutput = parser.Found(wxGetTranslation("json"));
+    wxString viewText;
+    if ( parser.Found(wxGetTranslation("view"), &viewText) )
+    {
+        if ( !ParseViews(viewText, views) )
+        {
+            wxMessageOutput::Get()->Printf("%s",
+                wxString::Format(wxGetTranslation("'%s' is not a correct value for option '%s'."),
+                                 viewText, wxGetTranslation("view")) + "\n");
+            parser.Usage();
+            return false;
+        }
+        if ( !KeepViewsOfSystem(views, platform::HasView(64)) )
+            return false;
+    }
 
     // The parser reads a long, which is 64 bits here but 32 on Windows, where
     // a larger number is a command-line error. Say so the same way here, so

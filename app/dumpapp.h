@@ -2,6 +2,8 @@
 #ifndef ASIOPROBE_APP_DUMPAPP_H
 #define ASIOPROBE_APP_DUMPAPP_H
 
+#include <vector>
+
 #include <wx/app.h>
 #include <wx/cmdline.h>
 
@@ -29,6 +31,7 @@ private:
     DriverList drivers;
     long dumpLevel;
     bool jsonOutput;    // --json: the report as one JSON document
+    std::vector<int> views; // --view: the registry views read, none without it
     Isolation isolation;
 };
 

@@ -171,6 +171,8 @@ JsonValue JsonReport::Head() const
     if ( !path.empty() )
         registry["path"] = JsonText(path);
     head["registry"] = registry;
+    if ( !viewsRead.empty() )
+        head["views"] = viewsRead;
     return head;
 }
 
@@ -212,16 +214,23 @@ void JsonReport::Skipped(const SkippedDriver& skip)
         error["clsid"] = JsonText(skip.clsid);
     if ( skip.step == kScanLibrary )
         error["path"] = JsonText(skip.path);
-    WriteDriver({ { "name", JsonText(skip.key) }, { "error", error } });
+    JsonValue object = { { "name", JsonText(skip.key) } };
+    if ( !viewsRead.empty() )
+        object["view"] = skip.viewBits;
+    object["error"] = error;
+    WriteDriver(object);
 }
 
 void JsonReport::BeginDriver(const DriverEntry& entry)
 {
     driver = { { "name", JsonText(entry.GetName()) } };
-    if ( dumpLevel < 1 )
-        return;
-    driver["clsid"] = JsonText(entry.GetClsid());
-    driver["path"] = JsonText(entry.GetPath());
+    if ( dumpLevel >= 1 )
+    {
+        driver["clsid"] = JsonText(entry.GetClsid());
+        driver["path"] = JsonText(entry.GetPath());
+    }
+    if ( !viewsRead.empty() )
+        driver["view"] = entry.GetViewBits();
 }
 
 void JsonReport::Details(const DriverInfo& info)

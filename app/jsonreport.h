@@ -36,6 +36,7 @@ public:
 
     explicit JsonReport(long dumpLevel, FactSink sink = FactSink());
 
+    virtual void ViewsRead(const std::vector<int>& views) wxOVERRIDE { viewsRead = views; }
     virtual void NoDriverKey(ScanStep step) wxOVERRIDE;
     virtual void BeginList(size_t count) wxOVERRIDE;
     virtual void EndList() wxOVERRIDE;
@@ -65,6 +66,7 @@ private:
     FactSink sink;
     JsonValue driver;     // the entry being reported
     bool anyDriver;       // one object written already: the next needs a comma
+    std::vector<int> viewsRead; // --view: the views, and each driver's view
 };
 
 #endif

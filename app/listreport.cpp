@@ -9,7 +9,9 @@
 int DumpApp::Report(ReportWriter& writer)
 {
     ScanFailures failures;
-    if ( !ScanDrivers(drivers, failures) )
+    if ( !views.empty() )
+        writer.ViewsRead(views);
+    if ( !ScanDrivers(drivers, failures, views) )
     {
         writer.NoDriverKey(failures.step);
         return 0;

@@ -11,6 +11,7 @@ class TextReport : public ReportWriter
 public:
     explicit TextReport(long dumpLevel);
 
+    virtual void ViewsRead(const std::vector<int>&) wxOVERRIDE { viewLines = true; }
     virtual void NoDriverKey(ScanStep step) wxOVERRIDE;
     virtual void BeginList(size_t count) wxOVERRIDE;
     virtual void EndList() wxOVERRIDE {}
@@ -26,6 +27,7 @@ public:
 
 private:
     const long dumpLevel;
+    bool viewLines;     // --view: each entry's view after its path
     // Looked up once: each lookup converts the text and hashes it, which
     // for thousands of drivers or channels cost more than printing them.
     const wxString separator;

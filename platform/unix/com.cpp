@@ -54,12 +54,19 @@ wxString FormatClsid(const CLSID& id)
                             id.Data4[4], id.Data4[5], id.Data4[6], id.Data4[7]);
 }
 
+// Of this process's view first, then of the 32-bit one: a process here
+// loads the libraries of both.
 bool FindServerPath(const CLSID& id, wxString& path)
 {
     // COM looks the class up quietly; only the caller reports a failure.
     wxLogNull quiet;
-    RegKey key(RegKey::HKCR, "CLSID\\" + FormatClsid(id) + "\\InprocServer32");
-    return key.Exists() && key.QueryValue(wxString(), path) && !path.empty();
+    for ( RegKey::WOW64ViewMode mode : { RegKey::WOW64ViewMode_Default, RegKey::WOW64ViewMode_32 } )
+    {
+        RegKey key(RegKey::HKCR, "CLSID\\" + FormatClsid(id) + "\\InprocServer32", mode);
+        if ( key.Exists() && key.QueryValue(wxString(), path) && !path.empty() )
+            return true;
+    }
+    return false;
 }
 
 // Windows' answer for a server it cannot load: missing, or not a DLL of
