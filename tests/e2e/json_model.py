@@ -181,7 +181,12 @@ def text_facts(stdout, stderr, level, cut=False):
             continue
         driver = {'name': block[0][len('Name: '):], 'clsid': block[1][len('CLSID: '):],
                   'path': block[2][len('Path: '):]}
-        details = text_details(block[3:])
+        rest = block[3:]
+        view = re.fullmatch(r'View: (64|32)-bit', rest[0]) if rest else None
+        if view:
+            driver['view'] = int(view.group(1))
+            rest = rest[1:]
+        details = text_details(rest)
         if details is not None:
             driver['details'] = details
         facts['drivers'].append(driver)
@@ -215,7 +220,9 @@ def json_facts(document):
             if error['step'] in ('create', 'timeout', 'exit'):
                 shown['code'] = error['code']
             facts['failed'].append(shown)
-        listed = {key: driver[key] for key in ('name', 'clsid', 'path') if key in driver}
+        # The text report shows a driver's view only after its path.
+        shown_keys = ('name', 'clsid', 'path', 'view') if document['level'] >= 1 else ('name',)
+        listed = {key: driver[key] for key in shown_keys if key in driver}
         if 'details' in driver:
             details = dict(driver['details'])
             rate = details['sampleRate']
@@ -284,6 +291,16 @@ def level_of(args):
     return 1 if level < 0 else level
 
 
+def views_of(args):
+    """The registry views that --view asks for, as the document lists them;
+    None without it."""
+    views = None
+    for arg in args:
+        if arg.startswith('--view='):
+            views = {'64': [64], '32': [32], 'all': [64, 32]}.get(arg[len('--view='):])
+    return views
+
+
 def check_document(run, utf8):
     """The run's document: parses, validates, and has the text run's facts."""
     try:
@@ -304,6 +321,9 @@ def check_document(run, utf8):
     level = level_of(run.case.args)
     if document['level'] != level:
         return f'level {document["level"]}, asked for {level}'
+    views = views_of(run.case.args)
+    if document.get('views') != views:
+        return f'views {document.get("views")!r}, asked for {views!r}'
     expected = text_facts(run.expected_stdout, run.expected_stderr, level, cut)
     found = differences(expected, json_facts(document), utf8)
     return 'the document and the text report differ:\n' + '\n'.join(found) if found else None
