@@ -75,6 +75,9 @@ ONE_DETAILS = HEAD1 + SAMPLE_DETAILS + SEP
 # Written until the second driver's init, in the run without --isolate.
 UP_TO_B = 'Found 3 ASIO driver(s).\n' + SEP + listed('A first', SAMPLE) + SAMPLE_DETAILS + SEP + \
     listed('B second', SECOND)
+ALL_THREE = 'Found 3 ASIO driver(s).\n' + SEP + ''.join(
+    listed(name, clsid) + SAMPLE_DETAILS + SEP
+    for name, clsid in (('A first', SAMPLE), ('B second', SECOND), ('C third', THIRD)))
 IN_ISOLATION_TABLE = 'the run with --isolate is in the table of misbehaving drivers above'
 
 CASES = [
@@ -85,34 +88,31 @@ CASES = [
                       error('crashed in getChannelInfo (signal 11, Segmentation fault).'),
                       env=CRASH_ENV, checks=[ends_with(SECOND, 'getChannelInfo in 1 -> crash')]),
     second_misbehaves('isolated: hang in init', 'hang init', '2',
-                      error('did not answer within 2 s; it was stopped.'),
+                      error('did not answer in init within 2 s; it was stopped.'),
                       checks=[ends_with(SECOND, 'init -> hang')]),
     # The block and the separator are out when Release comes, as without
     # --isolate; the line follows them.
     second_misbehaves('isolated: hang in Release', 'hang Release', '2',
-                      error('did not answer within 2 s; it was stopped.'), second_block=True,
+                      error('did not answer in Release within 2 s; it was stopped.'),
+                      second_block=True,
                       checks=[ends_with(SECOND, 'Release -> hang')]),
     second_misbehaves('isolated: exit(0) in init', 'exit init 0', '2',
                       error('ended the process in init before its report was complete'
                             ' (exit status 0).'), env=EXIT_ENV,
                       checks=[ends_with(SECOND, 'init -> exit 0')]),
-    # No exit handler runs: the call is not known, the cut report is.
+    # No exit handler runs: the call was named before it was made.
     second_misbehaves('isolated: _Exit(0) in getChannels', '_Exit getChannels 0', '2',
-                      error('ended the process before its report was complete (exit status 0).'),
+                      error('ended the process in getChannels before its report was complete'
+                            ' (exit status 0).'),
                       env=EXIT_ENV, checks=[ends_with(SECOND, 'getChannels -> _Exit 0')]),
-    # The child's own write fails, says so, and ends with 255 before its
-    # report is complete; the run's standard output is fine.
-    second_misbehaves('isolated: closed standard output in init', 'closeStdout init', '2',
-                      '@T Error: Fail to write to standard output (Bad file descriptor).\n' +
-                      error('ended the process before its report was complete (exit status 255).'),
-                      checks=[trace_has(SECOND, 'init closeStdout', 'destroy')]),
 
     # --timeout alone isolates; a time-out below one second is refused.
     Case('timeout implies isolate', ['--timeout=1', '-l', '2'], registry_text=THREE,
          stdout='Found 3 ASIO driver(s).\n' + SEP + listed('A first', SAMPLE) + SEP +
          listed('B second', SECOND) + SEP + listed('C third', THIRD) + SAMPLE_DETAILS + SEP,
-         stderr='@T Error: Driver "A first" did not answer within 1 s; it was stopped.\n'
-                '@T Error: Driver "B second" did not answer within 1 s; it was stopped.\n',
+         stderr='@T Error: Driver "A first" did not answer in getChannels within 1 s;'
+                ' it was stopped.\n'
+                '@T Error: Driver "B second" did not answer in init within 1 s; it was stopped.\n',
          status=DRIVER_FAILED_STATUS,
          scripts={SAMPLE: script('hang getChannels'), SECOND: script('hang init'),
                   THIRD: SAMPLE_SCRIPT},
@@ -153,11 +153,12 @@ CASES = [
          stdout_to='closed pipe',
          stderr='@T Error: Fail to write to standard output (Broken pipe).\n', status=255,
          platforms=('linux',)),
+    # Standard output is not the report's while a driver runs: closing it
+    # costs the report nothing.
     Case('driver closes standard output in init', ['-l', '2'], registry_text=THREE,
-         stdout=UP_TO_B, stderr='@T Error: Fail to write to standard output (Bad file descriptor).\n',
-         status=255,
+         stdout=ALL_THREE,
          scripts={SAMPLE: SAMPLE_SCRIPT, SECOND: script('closeStdout init'), THIRD: SAMPLE_SCRIPT},
-         checks=[released_exactly_once, not_loaded(THIRD)], not_isolated=IN_ISOLATION_TABLE),
+         checks=[released_exactly_once, trace_has(SECOND, 'init closeStdout', 'destroy')]),
 
     # A driver that ends the process: a line names it, and the status is not 0.
     Case('driver calls exit(0) in init', ['-l', '2'], registry_text=THREE, stdout=UP_TO_B,

@@ -140,6 +140,10 @@ class LinuxTarget:
         # test driver can then tell how much had been written when it was
         # called.
         out_path = os.path.join(case_dir, 'stdout')
+        # The test driver's "stdout=" is this file's size: the report's own,
+        # apart from the standard output that drivers see.
+        if not case.stdout_to:
+            full_env.setdefault('ASIOPROBE_TESTDRIVER_REPORT', out_path)
         binary = self.asioprobe
         if case.own_binary:
             binary = os.path.join(case_dir, 'asioprobe')
