@@ -6,6 +6,7 @@
 #include <wx/log.h>
 
 #include "app/driverfacts.h"
+#include "platform/com.h"
 #include "platform/drivercall.h"
 #include "platform/process.h"
 
@@ -28,6 +29,7 @@ int RunQuestionChild(const wxString& channelText, long level)
         wxLogError(wxGetTranslation("No driver to question came from the parent process."));
         return -1;
     }
+    platform::SetServerPath(entry.GetClsid(), entry.GetPath());
 
     InProcessQuestioner questioner;
     DriverInfo info;

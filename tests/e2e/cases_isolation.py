@@ -13,8 +13,8 @@ import os
 import re
 
 from harness import Case
-from cases_detail import (SAMPLE, SECOND, THIRD, SAMPLE_SCRIPT, SAMPLE_DETAILS,
-                          SAMPLE_CHANNELS, ONE_SAMPLE, HEAD1, drivers_registry, listed,
+from cases_detail import (SAMPLE, SECOND, THIRD, SAMPLE_SCRIPT, SAMPLE_DETAILS, HEAD1,
+                          SAMPLE_CHANNELS, ONE_SAMPLE, drivers_registry, listed,
                           script, released_once_after_separator, not_loaded, trace_has,
                           with_line)
 from cases_listing import SEP, USAGE
@@ -78,6 +78,15 @@ UP_TO_B = 'Found 3 ASIO driver(s).\n' + SEP + listed('A first', SAMPLE) + SAMPLE
 ALL_THREE = 'Found 3 ASIO driver(s).\n' + SEP + ''.join(
     listed(name, clsid) + SAMPLE_DETAILS + SEP
     for name, clsid in (('A first', SAMPLE), ('B second', SECOND), ('C third', THIRD)))
+# A's init adds a driver key that the registry's order puts between A and
+# B, served by C's class: a process that read the registry again would
+# find it where B was.
+ADDED_KEY = ('\\n[HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\ASIO\\\\A0 added]\\n'
+             f'\\"CLSID\\"=\\"{THIRD}\\"\\n')
+WITH_VERSIONS = 'Found 3 ASIO driver(s).\n' + SEP + ''.join(
+    listed(name, clsid) + with_line(SAMPLE_DETAILS, 'Version: 2\n', f'Version: {version}\n') + SEP
+    for name, clsid, version in (('A first', SAMPLE, 2), ('B second', SECOND, 22),
+                                 ('C third', THIRD, 33)))
 IN_ISOLATION_TABLE = 'the run with --isolate is in the table of misbehaving drivers above'
 
 CASES = [
@@ -125,6 +134,45 @@ CASES = [
     Case('timeout that is no number', ['--timeout=soon'], registry_text=ONE_SAMPLE,
          stderr="'soon' is not a correct numeric value for option 'timeout'.\n" + USAGE,
          status=255),
+
+    # Each child is handed its driver: it reads no registry, which a pipe
+    # gives only once, and a key that a driver adds does not move the
+    # drivers under their names.
+    Case('isolated: a registry from a pipe', ['--isolate', '-l', '2'], registry_text=THREE,
+         registry_pipe=True, stdout=ALL_THREE,
+         scripts={SAMPLE: SAMPLE_SCRIPT, SECOND: SAMPLE_SCRIPT, THIRD: SAMPLE_SCRIPT},
+         platforms=('linux',), not_isolated='run with --isolate already'),
+    Case('a driver adds a driver key in init', ['-l', '2'], registry_text=THREE,
+         stdout=WITH_VERSIONS,
+         scripts={SAMPLE: script(f'append init "registry.reg" "{ADDED_KEY}"'),
+                  SECOND: script('version 22'), THIRD: script('version 33')},
+         checks=[trace_has(SAMPLE, 'init append "registry.reg" -> 0'), released_exactly_once],
+         platforms=('linux',)),
+
+    # --timeout takes what the deadline's arithmetic holds, and no more.
+    Case('the largest timeout', ['--timeout=2147483647', '-l', '2'], registry_text=ONE_SAMPLE,
+         stdout=ONE_DETAILS, scripts={SAMPLE: SAMPLE_SCRIPT},
+         not_isolated='run with --timeout, which isolates'),
+    Case('a timeout beyond the largest', ['--timeout=2147483648'], registry_text=ONE_SAMPLE,
+         stderr="'2147483648' is too large for option 'timeout': at most 2147483647 seconds.\n" +
+         USAGE, status=255, platforms=('linux',)),
+    Case('a timeout beyond what the clock holds', ['--timeout=10000000000', '-l', '2'],
+         registry_text=ONE_SAMPLE, scripts={SAMPLE: SAMPLE_SCRIPT}, checks=[not_loaded(SAMPLE)],
+         stderr="'10000000000' is too large for option 'timeout': at most 2147483647 seconds.\n" +
+         USAGE, status=255, platforms=('linux',)),
+    # A long is 32 bits there: the parser refuses what does not fit.
+    Case('a timeout beyond the largest, Windows', ['--timeout=2147483648'],
+         registry_text=ONE_SAMPLE,
+         stderr="'2147483648' is not a correct numeric value for option 'timeout'.\n" + USAGE,
+         status=255, platforms=('windows',)),
+
+    # The tool's own write error, with each driver in a child: said once,
+    # status 255, and no driver blamed for it; the child ends well.
+    Case('isolated: the report\'s reader goes after the first line', ['--isolate', '-l', '3'],
+         registry_text=ONE_SAMPLE, stdout_to='first line',
+         stderr='@T Error: Fail to write to standard output (Broken pipe).\n', status=255,
+         scripts={SAMPLE: SAMPLE_SCRIPT}, checks=[released_exactly_once], platforms=('linux',),
+         not_isolated='run with --isolate already'),
 
     # The first driver's process removes the executable: the others cannot
     # be started, and the run goes on without them.
