@@ -6,7 +6,7 @@
 #include "catalogue/scan.h"
 #include "platform/console.h"
 
-int DumpApp::Report(ReportWriter& writer)
+int DumpApp::Report(ReportWriter& writer, Questioning& questioning)
 {
     ScanFailures failures;
     if ( !views.empty() )
@@ -18,7 +18,7 @@ int DumpApp::Report(ReportWriter& writer)
     }
 
     writer.BeginList(drivers.GetCount());
-    DetailReport details(dumpLevel, writer, isolation.IsEnabled() ? &isolation : nullptr);
+    DetailReport details(dumpLevel, writer, questioning);
     const std::vector<SkippedDriver>& skipped = failures.skipped;
     size_t nextSkipped = 0;
     size_t listed = 0;

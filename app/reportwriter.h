@@ -47,9 +47,6 @@ public:
     virtual void EndDriver() = 0;
     // After the entry's end, once the driver is given back.
     virtual void DriverReleased() {}
-    // A fact about the entry that the process which questioned it sent (one
-    // line of JsonReport's facts); a text report's child prints its own.
-    virtual void Fact(const std::string&) {}
 };
 
 #endif

@@ -51,7 +51,8 @@ INIT_LINE = re.compile(r'Fail to initialize (.*)\.')
 PROCESS_LINES = [
     (re.compile(r'Driver ".*" could not be questioned: its process did not start \((.*)\)\.'),
      'start', ('message',)),
-    (re.compile(r'Driver ".*" did not answer within (\d+) s; it was stopped\.'), 'timeout', ('code',)),
+    (re.compile(r'Driver ".*" did not answer(?: in (\S+))? within (\d+) s; it was stopped\.'),
+     'timeout', ('call', 'code')),
     (re.compile(r'Driver ".*" crashed(?: in (\S+))? \((.*)\)\.'), 'crash', ('call', 'message')),
     (re.compile(r'Driver ".*" ended the process(?: in (\S+))? before its report was complete'
                 r'(?: \(exit status (-?\d+)\))?\.'), 'exit', ('call', 'code')),
@@ -213,10 +214,9 @@ def json_facts(document):
             facts['skipped'].append(shown)
             continue
         if error:
-            # messageBytes has no line in the log, nor has the call a
-            # time-out came in: cases_json checks them.
+            # messageBytes has no line in the log: cases_json checks it.
             shown = {key: error[key] for key in ('step', 'message', 'channel', 'direction', 'call')
-                     if key in error and not (key == 'call' and error['step'] == 'timeout')}
+                     if key in error}
             if error['step'] in ('create', 'timeout', 'exit'):
                 shown['code'] = error['code']
             facts['failed'].append(shown)
