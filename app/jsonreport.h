@@ -37,6 +37,7 @@ public:
     explicit JsonReport(long dumpLevel, FactSink sink = FactSink());
 
     virtual void NoDriverKey(ScanStep step) wxOVERRIDE;
+    virtual void RegistryUnreadable(const wxString& reason) wxOVERRIDE;
     virtual void BeginList(size_t count) wxOVERRIDE;
     virtual void EndList() wxOVERRIDE;
     virtual void Skipped(const SkippedDriver& skip) wxOVERRIDE;

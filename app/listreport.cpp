@@ -5,9 +5,17 @@
 #include "app/detailreport.h"
 #include "catalogue/scan.h"
 #include "platform/console.h"
+#include "platform/registry.h"
 
 int DumpApp::Report(ReportWriter& writer)
 {
+    wxString reason;
+    if ( !platform::LoadRegistry(reason) )
+    {
+        writer.RegistryUnreadable(reason);
+        return -1;
+    }
+
     ScanFailures failures;
     if ( !ScanDrivers(drivers, failures) )
     {

@@ -12,6 +12,8 @@ public:
     explicit TextReport(long dumpLevel);
 
     virtual void NoDriverKey(ScanStep step) wxOVERRIDE;
+    // Only the log says it.
+    virtual void RegistryUnreadable(const wxString&) wxOVERRIDE {}
     virtual void BeginList(size_t count) wxOVERRIDE;
     virtual void EndList() wxOVERRIDE {}
     // Only the log says it.

@@ -107,6 +107,12 @@ namespace platform
 // "none"; `path` is empty for the first and the last.
 void GetRegistrySource(wxString& kind, wxString& path);
 
+// Reads the registry the report comes from, once. False when one was named
+// (ASIOPROBE_REGISTRY, WINEPREFIX, ~/.wine's system.reg that exists) and
+// cannot be read or is refused whole; `reason` says why, and the reader has
+// logged it. Windows: true.
+bool LoadRegistry(wxString& reason);
+
 } // namespace platform
 
 #endif

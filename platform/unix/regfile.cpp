@@ -1016,14 +1016,19 @@ bool FindHeader(const Unit* text, const Unit* end, FileFormat& format, const Uni
     return false;
 }
 
+// The error that refused the file last, for LoadRegistryFile to hand on.
+wxString lastError;
+
 void LogFileError(const wxString& file, const wxString& reason)
 {
-    wxLogError(_("Can't read registry file '%s': %s"), file, reason);
+    lastError = wxString::Format(_("Can't read registry file '%s': %s"), file, reason);
+    wxLogError("%s", lastError);
 }
 
 void LogLineError(const wxString& file, int line, const wxString& reason)
 {
-    wxLogError(_("Can't read registry file '%s', line %d: %s"), file, line, reason);
+    lastError = wxString::Format(_("Can't read registry file '%s', line %d: %s"), file, line, reason);
+    wxLogError("%s", lastError);
 }
 
 // The file's bytes, or a pipe's to its end, in a buffer of UTF-16 units
@@ -1224,9 +1229,8 @@ bool ParseRegistryText(const void* data, size_t size, const wxString& nameForMes
     return ParseBuffer(buffer, size, nameForMessages, out);
 }
 
-bool LoadRegistryFile(const wxString& path, RegistryTree& out)
+static bool ReadRegistryFile(const wxString& path, RegistryTree& out)
 {
-    out = RegistryTree();
     Text buffer;
     size_t size = 0;
     const int error = ReadWholeFile(path, buffer, size);
@@ -1236,4 +1240,13 @@ bool LoadRegistryFile(const wxString& path, RegistryTree& out)
         return false;
     }
     return ParseBuffer(buffer, size, path, out);
+}
+
+bool LoadRegistryFile(const wxString& path, RegistryTree& out, wxString& reason)
+{
+    out = RegistryTree();
+    lastError.clear();
+    const bool read = ReadRegistryFile(path, out);
+    reason = lastError;
+    return read;
 }

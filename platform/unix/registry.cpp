@@ -24,6 +24,7 @@ struct SystemRegistry
     std::shared_ptr<const RegistryTree> tree;
     wxString winePrefix;
     wxString file;   // the file named by ASIOPROBE_REGISTRY
+    wxString error;   // why the registry named could not be read
 };
 
 // Never destroyed: the tree is memory the process gives back as it ends,
@@ -45,19 +46,19 @@ void LoadSystemRegistry(SystemRegistry& state)
     if ( wxGetEnv("ASIOPROBE_REGISTRY", &path) && !path.empty() )
     {
         state.file = path;
-        LoadRegistryFile(path, *tree);
+        LoadRegistryFile(path, *tree, state.error);
     }
     else if ( wxGetEnv("WINEPREFIX", &prefix) && !prefix.empty() )
     {
         state.winePrefix = prefix;
-        LoadRegistryFile(prefix + "/system.reg", *tree);
+        LoadRegistryFile(prefix + "/system.reg", *tree, state.error);
     }
     else if ( wxGetEnv("HOME", &prefix) && !prefix.empty()
               && platform::IsRegularFile(prefix + "/.wine/system.reg") )
     {
         // Only a prefix asked for by name is an error when it is missing.
         state.winePrefix = prefix + "/.wine";
-        LoadRegistryFile(state.winePrefix + "/system.reg", *tree);
+        LoadRegistryFile(state.winePrefix + "/system.reg", *tree, state.error);
     }
     state.tree = tree;
 
@@ -428,6 +429,7 @@ void UseRegistry(RegistryTree tree)
     state.tree = std::make_shared<RegistryTree>(std::move(tree));
     state.winePrefix.clear();
     state.file.clear();
+    state.error.clear();
 }
 
 void ForgetRegistry()
@@ -436,6 +438,7 @@ void ForgetRegistry()
     state.tree.reset();
     state.winePrefix.clear();
     state.file.clear();
+    state.error.clear();
 }
 
 void platform::GetRegistrySource(wxString& kind, wxString& path)
@@ -445,4 +448,13 @@ void platform::GetRegistrySource(wxString& kind, wxString& path)
         LoadSystemRegistry(state);
     path = !state.file.empty() ? state.file : state.winePrefix;
     kind = !state.file.empty() ? "file" : !state.winePrefix.empty() ? "winePrefix" : "none";
+}
+
+bool platform::LoadRegistry(wxString& reason)
+{
+    SystemRegistry& state = GetState();
+    if ( !state.tree )
+        LoadSystemRegistry(state);
+    reason = state.error;
+    return state.error.empty();
 }

@@ -247,8 +247,9 @@ bool ReadValueLines(const RegistryLines* lines, const void* end, int format, boo
                     const char16_t* name, size_t length, RegistryValue& found);
 
 // Both fail with one error line in the log naming the file (and the line
-// when the text is at fault), and leave `out` empty. The file may be a pipe.
-bool LoadRegistryFile(const wxString& path, RegistryTree& out);
+// when the text is at fault), and leave `out` empty; `reason` is that line.
+// The file may be a pipe.
+bool LoadRegistryFile(const wxString& path, RegistryTree& out, wxString& reason);
 bool ParseRegistryText(const void* data, size_t size, const wxString& nameForMessages,
                        RegistryTree& out);
 

@@ -603,16 +603,19 @@ TEST_F(RegistryFileOnDisk, NamesTheFileAndTheSystemsReason)
         RegistryTree tree;
         ASSERT_TRUE(Parse(MakeBytes(driversExport), tree));
         LogCapture log;
-        EXPECT_FALSE(LoadRegistryFile(c.path, tree));
-        EXPECT_EQ(std::vector<std::string>{ "Error: Can't read registry file '" + c.path + "': " + c.reason },
-                  log.lines);
+        wxString reason;
+        EXPECT_FALSE(LoadRegistryFile(c.path, tree, reason));
+        const std::string error = "Can't read registry file '" + c.path + "': " + c.reason;
+        EXPECT_EQ(std::vector<std::string>{ "Error: " + error }, log.lines);
+        EXPECT_EQ(error, reason.utf8_string());
         EXPECT_TRUE(tree.IsEmpty());
     }
 
     const std::string bad = AddFile("bad.reg", MakeBytes("REGEDIT4\n[HKLM\\a"));
     LogCapture log;
     RegistryTree tree;
-    EXPECT_FALSE(LoadRegistryFile(bad, tree));
+    wxString reason;
+    EXPECT_FALSE(LoadRegistryFile(bad, tree, reason));
     EXPECT_EQ(std::vector<std::string>{ "Error: Can't read registry file '" + bad + "', line 2: expected ']'" },
               log.lines);
 }
@@ -621,7 +624,8 @@ TEST_F(RegistryFileOnDisk, ReadsAWinePrefixRegistry)
 {
     LogCapture log;
     RegistryTree tree;
-    ASSERT_TRUE(LoadRegistryFile(ASIOPROBE_SOURCE_DIR "/tests/fixtures/registry/wine-system.reg", tree));
+    wxString reason;
+    ASSERT_TRUE(LoadRegistryFile(ASIOPROBE_SOURCE_DIR "/tests/fixtures/registry/wine-system.reg", tree, reason));
     EXPECT_TRUE(log.lines.empty());
 
     const RegistryNode* asio = tree.FindKey(RegistryTree::LocalMachine, "Software\\ASIO");
@@ -667,7 +671,8 @@ TEST(RegistryFile, ReadsAPipeToItsEnd)
 
     LogCapture log;
     RegistryTree tree;
-    const bool loaded = LoadRegistryFile("/dev/fd/" + std::to_string(ends[0]), tree);
+    wxString reason;
+    const bool loaded = LoadRegistryFile("/dev/fd/" + std::to_string(ends[0]), tree, reason);
     writer.join();
     close(ends[0]);
     ASSERT_TRUE(loaded);
