@@ -168,13 +168,23 @@ JsonValue JsonReport::Head() const
     return head;
 }
 
-void JsonReport::NoDriverKey(ScanStep step)
+// The whole document when there are no drivers to list, and why.
+static void WriteWithoutDrivers(JsonValue document, JsonValue error)
 {
-    JsonValue document = Head();
     document["drivers"] = JsonValue::array();
-    document["error"] = { { "step", FindStepName(kScanStepNames, step) } };
+    document["error"] = std::move(error);
     const std::string text = DumpJson(document, 0) + "\n";
     platform::WriteConsoleBytes(text.data(), text.size());
+}
+
+void JsonReport::NoDriverKey(ScanStep step)
+{
+    WriteWithoutDrivers(Head(), { { "step", FindStepName(kScanStepNames, step) } });
+}
+
+void JsonReport::RegistryUnreadable(const wxString& reason)
+{
+    WriteWithoutDrivers(Head(), { { "step", "registry" }, { "message", JsonText(reason) } });
 }
 
 void JsonReport::BeginList(size_t)

@@ -33,6 +33,7 @@ public:
 
     virtual void ViewsRead(const std::vector<int>& views) wxOVERRIDE { viewsRead = views; }
     virtual void NoDriverKey(ScanStep step) wxOVERRIDE;
+    virtual void RegistryUnreadable(const wxString& reason) wxOVERRIDE;
     virtual void BeginList(size_t count) wxOVERRIDE;
     virtual void EndList() wxOVERRIDE;
     virtual void Skipped(const SkippedDriver& skip) wxOVERRIDE;

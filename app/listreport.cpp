@@ -5,9 +5,17 @@
 #include "app/detailreport.h"
 #include "catalogue/scan.h"
 #include "platform/console.h"
+#include "platform/registry.h"
 
 int DumpApp::Report(ReportWriter& writer, Questioning& questioning)
 {
+    wxString reason;
+    if ( !platform::LoadRegistry(reason) )
+    {
+        writer.RegistryUnreadable(reason);
+        return -1;
+    }
+
     ScanFailures failures;
     if ( !views.empty() )
         writer.ViewsRead(views);

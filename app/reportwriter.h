@@ -27,6 +27,9 @@ public:
 
     // The whole report when the scan found no driver key at all.
     virtual void NoDriverKey(ScanStep step) = 0;
+    // The whole report when the registry named cannot be read; the reader
+    // has logged why.
+    virtual void RegistryUnreadable(const wxString& reason) = 0;
 
     // Around the drivers: the number of entries the scan listed.
     virtual void BeginList(size_t count) = 0;
