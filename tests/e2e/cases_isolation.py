@@ -9,6 +9,7 @@ passing for a complete report, and restores the locale and rounding mode a
 driver changed. (Every other case also runs with --isolate: see
 harness.with_isolate_column.)"""
 
+import dataclasses
 import os
 import re
 
@@ -19,6 +20,9 @@ from cases_detail import (SAMPLE, SECOND, THIRD, SAMPLE_SCRIPT, SAMPLE_DETAILS, 
                           with_line)
 from cases_listing import SEP, USAGE
 from cases_misbehaving import CRASH_ENV, SIGSEGV_STATUS, ends_with, released_exactly_once
+from cases_views import (READERS, OTHER_DRIVER, ViewsCase, by_other_driver, in_view,
+                         other_driver_untouched)
+from wine_target import OTHER_DRIVER_DIR
 
 DRIVER_FAILED_STATUS = 2
 # A driver's exit() in the child leaves the tool's objects allocated: a
@@ -236,3 +240,74 @@ CASES = [
          scripts={SAMPLE: script('sampleRate 44100.125', 'rounding init upward')},
          checks=[trace_has(SAMPLE, 'init rounding 2048 -> 0')], platforms=('linux',)),
 ]
+
+
+# Under Wine, with both executables side by side: with --view=all a driver
+# of the other view is questioned by the other executable, with or without
+# --isolate, as an isolated driver is. Each bitness's test driver keeps its
+# trace beside itself, so a trace in the other directory is that of a
+# process of the other bitness.
+def other_driver_trace_has(clsid, *expected):
+    def check(run):
+        path = os.path.join(run.dir, OTHER_DRIVER_DIR, clsid.upper() + '.trace')
+        trace = open(path, encoding='utf-8').read().split('\n') if os.path.exists(path) else []
+        missing = [line for line in expected if not any(t.startswith(line) for t in trace)]
+        return f'{clsid}: the other bitness\'s trace lacks {missing}:\n' + '\n'.join(trace) \
+            if missing else None
+    return check
+
+
+@dataclasses.dataclass
+class OtherBitnessCase(ViewsCase):
+    # Run a copy of the executable without the other one beside it.
+    alone: bool = False
+
+
+def other_bitness_cases(bits):
+    other = 32 if bits == 64 else 64
+    own_name, other_name = f'Device {bits}', f'Device {other}'
+    blocks = {bits: in_view(listed(own_name, SAMPLE), bits),
+              other: in_view(f'Name: {other_name}\nCLSID: {SECOND}\nPath: {OTHER_DRIVER}\n', other)}
+
+    def report(details):
+        return 'Found 2 ASIO driver(s).\n' + SEP + ''.join(
+            blocks[view] + details.get(view, '') + SEP for view in (64, 32))
+
+    def case(name, args, details, other_script=SAMPLE_SCRIPT, stderr='', status=0, checks=(),
+             **extra):
+        return OtherBitnessCase(name, ['--view=all'] + args,
+                         registry_text=drivers_registry((own_name, SAMPLE)),
+                         other_view_text=by_other_driver(drivers_registry((other_name, SECOND))),
+                         scripts={SAMPLE: SAMPLE_SCRIPT, SECOND: other_script},
+                         stdout=report(details), stderr=stderr, status=status,
+                         checks=list(checks), platforms=('windows',), **extra)
+
+    both = {bits: SAMPLE_DETAILS + SAMPLE_CHANNELS, other: SAMPLE_DETAILS + SAMPLE_CHANNELS}
+    failed = f'@T Error: Driver "{other_name}" '
+    return [
+        case('each driver questioned by its own bitness, level 3', ['-l', '3'], both,
+             checks=[other_driver_trace_has(SECOND, 'create', 'init ', 'getChannelInfo out 1',
+                                            'Release -> 0', 'destroy')]),
+        case('each driver questioned by its own bitness, level 1', ['-l', '1'], {},
+             checks=[other_driver_untouched(SECOND)]),
+        OtherBitnessCase('the other bitness\'s executable is missing', ['--view=all', '-l', '2'],
+                  registry_text=drivers_registry((own_name, SAMPLE)),
+                  other_view_text=by_other_driver(drivers_registry((other_name, SECOND))),
+                  scripts={SAMPLE: SAMPLE_SCRIPT, SECOND: SAMPLE_SCRIPT},
+                  stdout=report({bits: SAMPLE_DETAILS}),
+                  stderr=failed + 'could not be questioned: its process did not start '
+                  f'(C:\\asioprobe-alone\\{READERS[other]} was not found).\n',
+                  status=DRIVER_FAILED_STATUS, alone=True, platforms=('windows',),
+                  checks=[other_driver_untouched(SECOND)]),
+        case('a driver of the other bitness hangs', ['--timeout=2', '-l', '2'],
+             {bits: SAMPLE_DETAILS}, other_script=script('hang init'),
+             stderr=failed + 'did not answer in init within 2 s; it was stopped.\n',
+             status=DRIVER_FAILED_STATUS, checks=[other_driver_trace_has(SECOND, 'init -> hang')]),
+        case('a driver of the other bitness crashes', ['-l', '2'], {bits: SAMPLE_DETAILS},
+             other_script=script('init crash'),
+             stderr=failed + 'crashed in init (exception 0xc0000005).\n',
+             status=DRIVER_FAILED_STATUS, checks=[other_driver_trace_has(SECOND, 'init 0x0')]),
+    ]
+
+
+OTHER_BITNESS = {64: other_bitness_cases(64), 32: other_bitness_cases(32)}

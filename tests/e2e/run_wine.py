@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """End-to-end cases of a Windows build under Wine: python3 run_wine.py
---asioprobe EXE --testdriver DLL --other-testdriver DLL [--bits 64|32]
-[--only REGEX] [--timeout S].
+--asioprobe EXE --testdriver DLL --other-testdriver DLL [--other-asioprobe EXE]
+[--bits 64|32] [--only REGEX] [--timeout S].
 
 The cases of run_cases.py, with the differences that Windows itself makes
 (cases_windows.DIFFERENCES, and X86_DIFFERENCES for the 32-bit build), the
 cases only Windows can show, and those of the two registry views
-(cases_views; they need the other build's test driver); each also with
+(cases_views; they need the other build's test driver), and the drivers
+that the other build questions (cases_isolation; they need it); each also with
 --json (cases_windows.json_variants). Exits non-zero when any case fails,
 when none ran, or when Wine cannot start."""
 
@@ -31,6 +32,9 @@ def main():
                         help='the bitness of the build under test')
     parser.add_argument('--other-testdriver', required=True,
                         help='the test driver of the other bitness, for the cases of both views')
+    parser.add_argument('--other-asioprobe',
+                        help='the executable of the other bitness, which questions the drivers '
+                        'of the other view')
     parser.add_argument('--only', help='run the cases whose name matches')
     parser.add_argument('--timeout', type=float, default=60,
                         help='seconds allowed for one run')
@@ -42,11 +46,13 @@ def main():
     if options.bits == 32:
         differences = differences + cases_windows.X86_DIFFERENCES
     cases = harness.with_isolate_column(cases_windows.for_windows(
-        shared + cases_windows.CASES + cases_views.CASES[options.bits], differences))
+        shared + cases_windows.CASES + cases_views.CASES[options.bits] +
+        (cases_isolation.OTHER_BITNESS[options.bits] if options.other_asioprobe else []),
+        differences))
     cases += cases_windows.json_variants(cases, options.bits)
 
     target = WineTarget(options.asioprobe, options.testdriver, options.timeout,
-                        options.bits, options.other_testdriver)
+                        options.bits, options.other_testdriver, options.other_asioprobe)
     # Stopped from outside (a CI time-out), the run still takes its wineserver
     # and prefix down with it.
     signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))

@@ -54,8 +54,13 @@ class WineUnavailable(RuntimeError):
 class WineTarget:
     name = 'windows'
 
-    def __init__(self, asioprobe, testdriver, timeout=60, bits=64, other_testdriver=None):
+    def __init__(self, asioprobe, testdriver, timeout=60, bits=64, other_testdriver=None,
+                 other_asioprobe=None):
         self.asioprobe = os.path.abspath(asioprobe)
+        # The other bitness's executable, beside this one as the tool looks
+        # for it; a case with `alone` runs a copy of this one without it.
+        self.other_asioprobe = other_asioprobe and os.path.abspath(other_asioprobe)
+        self.alone_exe = None
         self.testdriver = os.path.abspath(testdriver)
         self.timeout = timeout
         # The build under test reads the view of its own bitness.
@@ -137,6 +142,11 @@ class WineTarget:
         self.exe = 'C:\\asioprobe\\' + os.path.basename(self.asioprobe)
         os.makedirs(os.path.join(self.prefix, 'drive_c', 'asioprobe'))
         shutil.copy(self.asioprobe, self.host_path(self.exe))
+        if self.other_asioprobe:
+            shutil.copy(self.other_asioprobe, os.path.join(self.prefix, 'drive_c', 'asioprobe'))
+        self.alone_exe = 'C:\\asioprobe-alone\\' + os.path.basename(self.asioprobe)
+        os.makedirs(os.path.join(self.prefix, 'drive_c', 'asioprobe-alone'))
+        shutil.copy(self.asioprobe, self.host_path(self.alone_exe))
 
     def stop(self):
         if self.prefix:
@@ -216,7 +226,8 @@ class WineTarget:
             env = dict({'ASIOPROBE_TESTDRIVER_REPORT': self.windows_path(out_path)}, **env)
         try:
             with open(out_path, 'wb') as out:
-                result = subprocess.run([self.loader, self.exe] + case.args,
+                exe = self.alone_exe if getattr(case, 'alone', False) else self.exe
+                result = subprocess.run([self.loader, exe] + case.args,
                                         env=self.environment(env),
                                         cwd=case_dir, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE if pipe else out,
