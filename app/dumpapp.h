@@ -8,13 +8,14 @@
 #include <wx/cmdline.h>
 
 #include "app/isolation.h"
+#include "app/questioning.h"
 #include "app/reportwriter.h"
 #include "catalogue/driverlist.h"
 
 class DumpApp : public wxAppConsole
 {
 public:
-    DumpApp() : isolation(drivers) {}
+    DumpApp() {}
     virtual ~DumpApp() {}
 
     virtual bool OnInit() wxOVERRIDE;
@@ -26,13 +27,18 @@ public:
 private:
     // The report (app/listreport.cpp), told to the writer that OnRun
     // picks; OnRun adds the exit status.
-    int Report(ReportWriter& writer);
+    int Report(ReportWriter& writer, Questioning& questioning);
+    // --isolate and --timeout; false after an error, which it has reported.
+    bool ReadIsolationOptions(wxCmdLineParser& parser);
 
     DriverList drivers;
     long dumpLevel;
     bool jsonOutput;    // --json: the report as one JSON document
     std::vector<int> views; // --view: the registry views read, none without it
-    Isolation isolation;
+    IsolationOptions isolation;
+    // --question: this process is a child that questions one driver for
+    // its parent, over this channel.
+    wxString questionChannel;
 };
 
 #endif

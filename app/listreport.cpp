@@ -5,9 +5,17 @@
 #include "app/detailreport.h"
 #include "catalogue/scan.h"
 #include "platform/console.h"
+#include "platform/registry.h"
 
-int DumpApp::Report(ReportWriter& writer)
+int DumpApp::Report(ReportWriter& writer, Questioning& questioning)
 {
+    wxString reason;
+    if ( !platform::LoadRegistry(reason) )
+    {
+        writer.RegistryUnreadable(reason);
+        return -1;
+    }
+
     ScanFailures failures;
     if ( !views.empty() )
         writer.ViewsRead(views);
@@ -18,7 +26,7 @@ int DumpApp::Report(ReportWriter& writer)
     }
 
     writer.BeginList(drivers.GetCount());
-    DetailReport details(dumpLevel, writer, isolation.IsEnabled() ? &isolation : nullptr);
+    DetailReport details(dumpLevel, writer, questioning);
     const std::vector<SkippedDriver>& skipped = failures.skipped;
     size_t nextSkipped = 0;
     size_t listed = 0;

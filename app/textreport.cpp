@@ -3,7 +3,7 @@
 #include <wx/crt.h>
 #include <wx/intl.h>
 
-#include "app/detailreport.h"
+#include "driver/sampletype.h"
 #include "platform/console.h"
 
 using platform::ReportPrintf;

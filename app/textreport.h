@@ -13,6 +13,8 @@ public:
 
     virtual void ViewsRead(const std::vector<int>&) wxOVERRIDE { viewLines = true; }
     virtual void NoDriverKey(ScanStep step) wxOVERRIDE;
+    // Only the log says it.
+    virtual void RegistryUnreadable(const wxString&) wxOVERRIDE {}
     virtual void BeginList(size_t count) wxOVERRIDE;
     virtual void EndList() wxOVERRIDE {}
     // Only the log says it.

@@ -56,6 +56,15 @@ public:
     int GetViewBits() const { return viewBits; }
     void SetViewBits(int bits) { viewBits = bits; }
     bool IsLoaded() const { return driver != nullptr; }
+    // The driver as another process's scan found it: no registry is read.
+    void Describe(const wxString& driverName, const wxString& classId, const wxString& library,
+                  int bits)
+    {
+        name = driverName;
+        clsid = classId;
+        path = library;
+        viewBits = bits;
+    }
 
     // Resolves the class to its DLL; on success also keeps name and CLSID.
     bool ResolveClsid(const wxString& driverName, const wxString& classId);

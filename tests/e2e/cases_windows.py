@@ -73,9 +73,6 @@ DIFFERENCES = [
     Difference('stderr', '(signal 11, Segmentation fault)', '(exception 0xc0000005)',
                'Windows: a crashed process ends with the exception code as its status.',
                cases=('isolated: crash in init', 'isolated: crash in getChannelInfo')),
-    Difference('stderr', '(exit status 255)', '(exit status -1)',
-               'Windows: the status of a program that returns -1 is -1, not its low byte.',
-               cases=('isolated: closed standard output in init',)),
     Difference('checks', '"de_DE.UTF-8"', '"German_Germany.1252"',
                "Windows: the C library names the user's locale (Wine takes it from LC_ALL) "
                'its own way.', cases=('driver sets a locale with a decimal comma',)),
