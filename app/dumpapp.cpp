@@ -22,6 +22,7 @@ bool DumpApp::OnInit()
 
     dumpLevel = 1;
     jsonOutput = false;
+    versionOnly = false;
     if ( !wxAppConsole::OnInit() )
         return false;
 
@@ -37,12 +38,18 @@ bool DumpApp::OnInit()
 
 int DumpApp::OnRun()
 {
+    if ( versionOnly )
+    {
+        platform::WriteConsoleText(wxString::Format("asioprobe %s\n", ASIOPROBE_VERSION));
+        platform::FlushConsoleOutput();
+        return platform::ConsoleOutputFailed() ? -1 : 0;
+    }
     if ( isolation.IsChild() )
         return isolation.RunChild();
 
     std::unique_ptr<ReportWriter> writer;
     if ( jsonOutput )
-        writer.reset(new JsonReport(dumpLevel));
+        writer.reset(new JsonReport(dumpLevel, selection));
     else
         writer.reset(new TextReport(dumpLevel));
     const int status = Report(*writer);
@@ -69,6 +76,12 @@ void DumpApp::OnInitCmdLine(wxCmdLineParser& parser)
     isolation.AddOptions(parser);
     parser.AddLongSwitch(wxGetTranslation("json"),
                          wxGetTranslation("print the report as one JSON document (UTF-8)"));
+    parser.AddLongSwitch(wxGetTranslation("version"),
+                         wxGetTranslation("print the version of asioprobe and exit"));
+    parser.AddLongOption(wxGetTranslation("driver"),
+                         wxGetTranslation("list and question only the driver of this name "
+                                          "or CLSID; may be repeated"),
+                         wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_MULTIPLE);
 }
 
 bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
@@ -79,6 +92,12 @@ bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
     if ( !parser.Found(wxGetTranslation("l"), &dumpLevel) )
         dumpLevel = 1;
     jsonOutput = parser.Found(wxGetTranslation("json"));
+    versionOnly = parser.Found(wxGetTranslation("version"));
+    for ( const wxCmdLineArg& arg : parser.GetArguments() )
+    {
+        if ( arg.GetKind() == wxCMD_LINE_OPTION && arg.GetLongName() == wxGetTranslation("driver") )
+            selection.Add(arg.GetStrVal());
+    }
 
     // The parser reads a long, which is 64 bits here but 32 on Windows, where
     // a larger number is a command-line error. Say so the same way here, so

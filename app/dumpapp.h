@@ -8,11 +8,12 @@
 #include "app/isolation.h"
 #include "app/reportwriter.h"
 #include "catalogue/driverlist.h"
+#include "catalogue/driverselection.h"
 
 class DumpApp : public wxAppConsole
 {
 public:
-    DumpApp() : isolation(drivers) {}
+    DumpApp() : isolation(drivers, selection) {}
     virtual ~DumpApp() {}
 
     virtual bool OnInit() wxOVERRIDE;
@@ -29,6 +30,8 @@ private:
     DriverList drivers;
     long dumpLevel;
     bool jsonOutput;    // --json: the report as one JSON document
+    bool versionOnly;   // --version: the version, and no report
+    DriverSelection selection;  // --driver
     Isolation isolation;
 };
 

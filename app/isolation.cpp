@@ -27,8 +27,8 @@ long long Now()
 
 } // anonymous namespace
 
-Isolation::Isolation(DriverList& list)
-    : drivers(list), enabled(false), timeoutSeconds(kDefaultTimeoutSeconds), level(1),
+Isolation::Isolation(DriverList& list, DriverSelection& selected)
+    : drivers(list), selection(selected), enabled(false), timeoutSeconds(kDefaultTimeoutSeconds), level(1),
       verbose(false), json(false), writer(nullptr), anyFailed(false), deadline(0),
       childPosition(-1)
 {
@@ -122,6 +122,8 @@ void Isolation::QuestionDriver(DriverEntry& entry, ReportWriter& reportWriter)
             arguments.Add("--verbose");
         if ( json )
             arguments.Add("--json");
+        for ( const wxString& wanted : selection.GetAskedFor() )
+            arguments.Add("--driver=" + wanted);
     }
     if ( arguments.empty() || !child->Start(executable, arguments, error) )
     {
@@ -235,7 +237,9 @@ int Isolation::RunChild()
     {
         // What the scan finds wrong, the parent has said already.
         wxLogNull quiet;
-        if ( ScanDrivers(drivers) && static_cast<size_t>(childPosition) < drivers.GetCount() )
+        ScanFailures unused;
+        if ( ScanDrivers(drivers, unused, selection.IsEmpty() ? nullptr : &selection)
+             && static_cast<size_t>(childPosition) < drivers.GetCount() )
             entry = drivers.Item(childPosition)->GetData();
     }
     if ( !entry )

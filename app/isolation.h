@@ -24,6 +24,7 @@
 
 #include "app/reportwriter.h"
 #include "catalogue/driverlist.h"
+#include "catalogue/driverselection.h"
 
 namespace platform
 {
@@ -33,7 +34,8 @@ class ChildProcess;
 class Isolation
 {
 public:
-    explicit Isolation(DriverList& drivers);
+    // The child reads the drivers of the same selection as the parent.
+    Isolation(DriverList& drivers, DriverSelection& selection);
     ~Isolation();
 
     void AddOptions(wxCmdLineParser& parser) const;
@@ -68,6 +70,7 @@ private:
     long long MillisecondsLeft() const;
 
     DriverList& drivers;
+    DriverSelection& selection;
     bool enabled;
     long timeoutSeconds;
     long level;

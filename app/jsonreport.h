@@ -13,6 +13,7 @@
 #include <wx/string.h>
 
 #include "app/reportwriter.h"
+#include "catalogue/driverselection.h"
 
 // The keys in the order they were set: the document reads in report order.
 typedef nlohmann::ordered_json JsonValue;
@@ -35,6 +36,8 @@ public:
     typedef std::function<void(const std::string& line)> FactSink;
 
     explicit JsonReport(long dumpLevel, FactSink sink = FactSink());
+    // With --driver: the document also names what matched no driver key.
+    JsonReport(long dumpLevel, const DriverSelection& selection);
 
     virtual void NoDriverKey(ScanStep step) wxOVERRIDE;
     virtual void BeginList(size_t count) wxOVERRIDE;
@@ -59,10 +62,13 @@ public:
 
 private:
     JsonValue Head() const;
+    // The --driver values that matched no driver key, or null.
+    JsonValue Unmatched() const;
     void WriteDriver(const JsonValue& driver);
 
     const long dumpLevel;
     FactSink sink;
+    const DriverSelection* selection;
     JsonValue driver;     // the entry being reported
     bool anyDriver;       // one object written already: the next needs a comma
 };

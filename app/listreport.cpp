@@ -3,16 +3,31 @@
 #include "app/dumpapp.h"
 
 #include "app/detailreport.h"
+#include "app/driverfile.h"
 #include "catalogue/scan.h"
 #include "platform/console.h"
+
+namespace
+{
+
+// A --driver that matched nothing is said after the report, which is out
+// first, and makes the status 1.
+int SelectionStatus(const DriverSelection& selection)
+{
+    platform::FlushConsoleOutput();
+    return selection.ReportUnmatched() ? 0 : 1;
+}
+
+} // anonymous namespace
 
 int DumpApp::Report(ReportWriter& writer)
 {
     ScanFailures failures;
-    if ( !ScanDrivers(drivers, failures) )
+    DriverSelection* const selected = selection.IsEmpty() ? nullptr : &selection;
+    if ( !ScanDrivers(drivers, failures, selected) )
     {
         writer.NoDriverKey(failures.step);
-        return 0;
+        return SelectionStatus(selection);
     }
 
     writer.BeginList(drivers.GetCount());
@@ -28,6 +43,8 @@ int DumpApp::Report(ReportWriter& writer)
 
         DriverEntry& entry = *node->GetData();
         writer.BeginDriver(entry);
+        if ( dumpLevel >= 1 )
+            LogDriverFile(entry);
         details.ReportDetails(entry);
         writer.EndDriver();
         // What was reported stays reported, even if the next driver takes
@@ -40,5 +57,5 @@ int DumpApp::Report(ReportWriter& writer)
     for ( ; nextSkipped < skipped.size(); ++nextSkipped )
         writer.Skipped(skipped[nextSkipped]);
     writer.EndList();
-    return 0;
+    return SelectionStatus(selection);
 }

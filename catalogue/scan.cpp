@@ -76,7 +76,8 @@ void NoteOtherView(const wxString& asioPath)
     }
 }
 
-bool ScanAsioKey(const wxString& asioPath, DriverList& drivers, ScanFailures& failures)
+bool ScanAsioKey(const wxString& asioPath, DriverList& drivers, ScanFailures& failures,
+                 DriverSelection* selection)
 {
     RegistryKey asioKey(RegistryKey::HKLM, asioPath);
     if ( !asioKey.Exists() )
@@ -100,6 +101,8 @@ bool ScanAsioKey(const wxString& asioPath, DriverList& drivers, ScanFailures& fa
     for ( bool more = asioKey.GetFirstKey(keyName, index); more;
           more = asioKey.GetNextKey(keyName, index) )
     {
+        if ( selection && !selection->SelectsKey(asioKey, keyName, names) )
+            continue;
         skip.clsid.clear();
         skip.path.clear();
         if ( ReadDriverKey(asioKey, keyName, names, scratch, skip) )
@@ -122,10 +125,10 @@ bool ScanDrivers(DriverList& drivers)
     return ScanDrivers(drivers, unused);
 }
 
-bool ScanDrivers(DriverList& drivers, ScanFailures& failures)
+bool ScanDrivers(DriverList& drivers, ScanFailures& failures, DriverSelection* selection)
 {
     const wxString asioPath = wxGetTranslation("software\\asio");
-    const bool found = ScanAsioKey(asioPath, drivers, failures);
+    const bool found = ScanAsioKey(asioPath, drivers, failures, selection);
     NoteOtherView(asioPath);
     return found;
 }

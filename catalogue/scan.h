@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include "catalogue/driverlist.h"
+#include "catalogue/driverselection.h"
 
 // A driver key that made no entry, and why (its log line says the same).
 struct SkippedDriver
@@ -33,7 +34,9 @@ struct ScanFailures
 // 64-bit Windows holds, which this build cannot see.
 bool ScanDrivers(DriverList& drivers);
 // The same, and each driver key skipped or the reason of a false result
-// described in `failures` as well as logged.
-bool ScanDrivers(DriverList& drivers, ScanFailures& failures);
+// described in `failures` as well as logged. With a selection, only the
+// driver keys it selects are read.
+bool ScanDrivers(DriverList& drivers, ScanFailures& failures,
+                 DriverSelection* selection = nullptr);
 
 #endif

@@ -11,7 +11,10 @@ import os
 from harness import Case
 from cases_detail import SAMPLE, drivers_registry, script
 
-ASE_NOT_PRESENT = -1000
+
+def asio_error(step, code, name=None, **more):
+    """A failed call's error: the ASIOError and its name (null when it has none)."""
+    return dict(step=step, asioError=code, asioErrorName=name, **more)
 
 
 def document(run):
@@ -93,23 +96,23 @@ EXTRA_CHECKS = {
     'sample device level 3': [head('linux', 'file', 'registry.reg')],
     'scan skips what does not resolve': [names(SKIP_PATH_KEYS)],
     'name beyond ascii in the C locale': [names(['Café Ü']), utf8_bytes('Café Ü')],
-    'channels fail': [first_error({'step': 'getChannels', 'code': ASE_NOT_PRESENT})],
-    'buffer sizes fail': [first_error({'step': 'getBufferSize', 'code': -5})],
-    'sample rate fails': [first_error({'step': 'getSampleRate', 'code': 1})],
-    'latencies fail': [first_error({'step': 'getLatencies', 'code': ASE_NOT_PRESENT})],
-    'input channel 3 of 8 fails': [first_error({'step': 'getChannelInfo', 'code': -1,
-                                                'channel': 3, 'direction': 'input'})],
-    'output channel 0 fails': [first_error({'step': 'getChannelInfo', 'code': 1,
-                                            'channel': 1, 'direction': 'output'})],
-    'init fails': [first_error({'step': 'init', 'code': 0, 'message': 'No device %s here %d'})],
+    'channels fail': [first_error(asio_error('getChannels', -1000, 'ASE_NotPresent'))],
+    'buffer sizes fail': [first_error(asio_error('getBufferSize', -5))],
+    'sample rate fails': [first_error(asio_error('getSampleRate', 1))],
+    'latencies fail': [first_error(asio_error('getLatencies', -1000, 'ASE_NotPresent'))],
+    'input channel 3 of 8 fails': [first_error(asio_error('getChannelInfo', -1, channel=3,
+                                                          direction='input'))],
+    'output channel 0 fails': [first_error(asio_error('getChannelInfo', 1, channel=1,
+                                                      direction='output'))],
+    'init fails': [first_error({'step': 'init', 'message': 'No device %s here %d'})],
     'init fails with 256 bytes that end inside a character': [first_error(
-        {'step': 'init', 'code': 0, 'message': '', 'messageBytes': (b'a' * 255 + b'\xc3').hex()})],
-    'class text that is no guid': [first_error({'step': 'create', 'code': 0x80040154})],
+        {'step': 'init', 'message': '', 'messageBytes': (b'a' * 255 + b'\xc3').hex()})],
+    'class text that is no guid': [first_error({'step': 'create', 'hresult': '0x80040154'})],
     'odd numbers': [sample_rate(44100.5)],
     # --isolate: the answers the driver's process sent are kept, with what
     # became of that process.
-    'isolated: hang in Release': [driver_error(1, {'step': 'timeout', 'code': 2})],
-    'isolated: exit(0) in init': [driver_error(1, {'step': 'exit', 'code': 0, 'call': 'init'})],
+    'isolated: hang in Release': [driver_error(1, {'step': 'timeout', 'timeoutSeconds': 2})],
+    'isolated: exit(0) in init': [driver_error(1, {'step': 'exit', 'exitStatus': 0, 'call': 'init'})],
 }
 
 # Registry names that no text line can hold, in Wine's registry format,
