@@ -10,6 +10,7 @@ import os
 
 from harness import Case
 from cases_detail import SAMPLE, drivers_registry, script
+from cases_support import VERSION
 
 
 def asio_error(step, code, name=None, **more):
@@ -44,6 +45,14 @@ def names(expected):
     return check
 
 
+def names_and_clsids(expected):
+    """Every entry's name and CLSID, side by side, skipped or not."""
+    def check(run):
+        found = [(driver['name'], driver['clsid']) for driver in document(run)['drivers']]
+        return None if found == expected else f'drivers {found!r}, expected {expected!r}'
+    return check
+
+
 def head(platform, source, path=None, bits=64):
     """The document's head: the tool, the system and the build's bitness,
     and the registry read (`path` relative to the case directory)."""
@@ -53,8 +62,7 @@ def head(platform, source, path=None, bits=64):
         if path is not None:
             expected['path'] = os.path.join(run.dir, path)
         problems = []
-        if doc['tool'] != {'name': 'asioprobe', 'version': doc['tool']['version']} or \
-                not doc['tool']['version'][0].isdigit():
+        if doc['tool'] != {'name': 'asioprobe', 'version': VERSION}:
             problems.append(f'tool {doc["tool"]!r}')
         if (doc['platform'], doc['bits']) != (platform, bits):
             problems.append(f'platform {doc["platform"]!r}, {doc["bits"]} bits')
@@ -84,9 +92,17 @@ def utf8_bytes(*texts):
     return check
 
 
-SKIP_PATH_KEYS = ['a ok first', 'b no clsid value', 'c class not registered', 'd no server key',
-                  'e no default value', 'f directory', 'g missing file', 'h relative path',
-                  'i ok lower case clsid', 'j empty clsid']
+# A key without a CLSID value has none; an empty one is empty.
+SKIP_PATH_KEYS = [('a ok first', '{A0000000-0000-0000-0000-000000000001}'),
+                  ('b no clsid value', None),
+                  ('c class not registered', '{C0000000-0000-0000-0000-000000000003}'),
+                  ('d no server key', '{D0000000-0000-0000-0000-000000000004}'),
+                  ('e no default value', '{E0000000-0000-0000-0000-000000000005}'),
+                  ('f directory', '{F0000000-0000-0000-0000-000000000006}'),
+                  ('g missing file', '{A0000000-0000-0000-0000-000000000007}'),
+                  ('h relative path', '{A0000000-0000-0000-0000-000000000008}'),
+                  ('i ok lower case clsid', '{a0000000-0000-0000-0000-00000000000b}'),
+                  ('j empty clsid', '')]
 
 # Checks added to the --json run of a case, by the case's name.
 EXTRA_CHECKS = {
@@ -94,7 +110,7 @@ EXTRA_CHECKS = {
     'no registry at all': [head('linux', 'none')],
     'wine prefix': [head('linux', 'winePrefix', 'prefix')],
     'sample device level 3': [head('linux', 'file', 'registry.reg')],
-    'scan skips what does not resolve': [names(SKIP_PATH_KEYS)],
+    'scan skips what does not resolve': [names_and_clsids(SKIP_PATH_KEYS)],
     'name beyond ascii in the C locale': [names(['Café Ü']), utf8_bytes('Café Ü')],
     'channels fail': [first_error(asio_error('getChannels', -1000, 'ASE_NotPresent'))],
     'buffer sizes fail': [first_error(asio_error('getBufferSize', -5))],

@@ -94,6 +94,13 @@ CASES = [
     Case('driver questioned alone', ['-l', '2', '--driver=B second'], registry_text=TWO_SAMPLES,
          stdout=found(listed('B second', SECOND) + SAMPLE_DETAILS),
          scripts={SAMPLE: SAMPLE_SCRIPT, SECOND: SAMPLE_SCRIPT}, checks=[not_loaded(SAMPLE)]),
+    # The selection reaches the process of --isolate as it was given.
+    Case('driver names with blanks, quotes and backslashes',
+         ['-l', '2', '--driver=no such\\', '--driver=say "HI"'],
+         registry_text=drivers_registry(('A first', SAMPLE), ('Say "hi"', SECOND)),
+         stdout=found(listed('Say "hi"', SECOND) + SAMPLE_DETAILS), stderr=no_match('no such\\'),
+         status=NOT_MATCHED_STATUS, scripts={SAMPLE: SAMPLE_SCRIPT, SECOND: SAMPLE_SCRIPT},
+         checks=[not_loaded(SAMPLE)]),
     # A driver that ended its process says more than a --driver that
     # matched nothing.
     Case('driver failure and a driver that matches nothing',

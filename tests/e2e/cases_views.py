@@ -14,6 +14,7 @@ from harness import Case
 from cases_listing import SEP
 from cases_detail import SAMPLE, SECOND, SAMPLE_DETAILS, SAMPLE_SCRIPT, drivers_registry, listed
 from cases_windows import PATHS, driver_keys
+from cases_support import TESTDRIVER_VERSIONS, file_line
 from wine_target import OTHER_DRIVER_DIR
 
 OTHER_DRIVER = f'@FILE:{OTHER_DRIVER_DIR}/asioprobe-testdriver.dll@'
@@ -56,6 +57,7 @@ def cases_of(bits):
     other = 32 if bits == 64 else 64
     own_name, other_name = f'Device {bits}', f'Device {other}'
     own_head = 'Found 1 ASIO driver(s).\n' + SEP + listed(own_name, SAMPLE) + SAMPLE_DETAILS + SEP
+    own_file = file_line(own_name, 'DRIVER', TESTDRIVER_VERSIONS)
     cases = [
         # The driver of the other view exists for this build only as the
         # verbose note: the report is that of a machine without drivers.
@@ -69,7 +71,7 @@ def cases_of(bits):
                   stderr=NO_KEY + other_view_note(other, 1)),
         ViewsCase(f'only driver in the {bits}-bit view', ['-l', '2', '--verbose'],
                   registry_text=drivers_registry((own_name, SAMPLE)), scripts=SCRIPTS,
-                  stdout=own_head),
+                  stdout=own_head, stderr=own_file),
         ViewsCase('a driver in each view', ['-l', '2'],
                   registry_text=drivers_registry((own_name, SAMPLE)),
                   other_view_text=by_other_driver(drivers_registry((other_name, SECOND))),
@@ -78,7 +80,7 @@ def cases_of(bits):
                   registry_text=drivers_registry((own_name, SAMPLE)),
                   other_view_text=by_other_driver(
                       drivers_registry((other_name, SECOND), ('Another', PATHS[0]))),
-                  scripts=SCRIPTS, stdout=own_head, stderr=other_view_note(other, 2)),
+                  scripts=SCRIPTS, stdout=own_head, stderr=other_view_note(other, 2) + own_file),
         # A DLL of the other bitness named in this view: its creation fails
         # with Windows' code, and the next driver is still reported.
         ViewsCase(f'{other}-bit dll in the {bits}-bit view', ['-l', '2'],
