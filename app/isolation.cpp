@@ -238,8 +238,7 @@ int Isolation::RunChild()
         // What the scan finds wrong, the parent has said already.
         wxLogNull quiet;
         ScanFailures unused;
-        if ( ScanDrivers(drivers, unused, selection.IsEmpty() ? nullptr : &selection)
-             && static_cast<size_t>(childPosition) < drivers.GetCount() )
+        if ( ScanDrivers(drivers, unused, &selection) && static_cast<size_t>(childPosition) < drivers.GetCount() )
             entry = drivers.Item(childPosition)->GetData();
     }
     if ( !entry )

@@ -23,8 +23,7 @@ int SelectionStatus(const DriverSelection& selection)
 int DumpApp::Report(ReportWriter& writer)
 {
     ScanFailures failures;
-    DriverSelection* const selected = selection.IsEmpty() ? nullptr : &selection;
-    if ( !ScanDrivers(drivers, failures, selected) )
+    if ( !ScanDrivers(drivers, failures, &selection) )
     {
         writer.NoDriverKey(failures.step);
         return SelectionStatus(selection);

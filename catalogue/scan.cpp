@@ -101,7 +101,7 @@ bool ScanAsioKey(const wxString& asioPath, DriverList& drivers, ScanFailures& fa
     for ( bool more = asioKey.GetFirstKey(keyName, index); more;
           more = asioKey.GetNextKey(keyName, index) )
     {
-        if ( selection && !selection->SelectsKey(asioKey, keyName, names) )
+        if ( selection && !selection->IsEmpty() && !selection->SelectsKey(asioKey, keyName, names) )
             continue;
         skip.clsid.clear();
         skip.path.clear();

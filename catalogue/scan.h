@@ -34,8 +34,8 @@ struct ScanFailures
 // 64-bit Windows holds, which this build cannot see.
 bool ScanDrivers(DriverList& drivers);
 // The same, and each driver key skipped or the reason of a false result
-// described in `failures` as well as logged. With a selection, only the
-// driver keys it selects are read.
+// described in `failures` as well as logged. With a selection that is not
+// empty, only the driver keys it selects are read.
 bool ScanDrivers(DriverList& drivers, ScanFailures& failures,
                  DriverSelection* selection = nullptr);
 

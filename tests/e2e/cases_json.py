@@ -6,11 +6,13 @@ The rest of every document is checked against its case's text report
 (json_model)."""
 
 import json
+import ntpath
 import os
+import time
 
 from harness import Case
 from cases_detail import SAMPLE, drivers_registry, script
-from cases_support import VERSION
+from cases_support import TESTDRIVER_RESOURCE, VERSION
 
 
 def asio_error(step, code, name=None, **more):
@@ -74,6 +76,21 @@ def head(platform, source, path=None, bits=64):
     return check
 
 
+def test_driver_file(run):
+    """The first driver's file is the test driver's as the host has it, and
+    on Windows with the texts of its version resource."""
+    doc = document(run)
+    path = doc['drivers'][0]['path']
+    host = path if doc['platform'] == 'linux' else os.path.join(run.dir, ntpath.basename(path))
+    status = os.stat(host)
+    expected = {'size': status.st_size,
+                'modified': time.strftime('%Y-%m-%dT%H:%M:%SZ', time.gmtime(status.st_mtime))}
+    if doc['platform'] == 'windows':
+        expected.update(TESTDRIVER_RESOURCE)
+    found = doc['drivers'][0]['file']
+    return None if found == expected else f'file {found!r}, expected {expected!r}'
+
+
 def sample_rate(expected):
     def check(run):
         found = document(run)['drivers'][0]['details']['sampleRate']
@@ -125,6 +142,7 @@ EXTRA_CHECKS = {
         {'step': 'init', 'message': '', 'messageBytes': (b'a' * 255 + b'\xc3').hex()})],
     'class text that is no guid': [first_error({'step': 'create', 'hresult': '0x80040154'})],
     'odd numbers': [sample_rate(44100.5)],
+    'file of a driver': [test_driver_file],
     # --isolate: the answers the driver's process sent are kept, with what
     # became of that process.
     'isolated: hang in Release': [driver_error(1, {'step': 'timeout', 'timeoutSeconds': 2})],

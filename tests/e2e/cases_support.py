@@ -42,10 +42,12 @@ def file_line(name, path, versions=''):
     return f'@T Driver "{name}": @SIZE:{path}@ bytes, modified @MTIME:{path}@{versions}.\n'
 
 
-# The texts of testdriver/version.rc.
-TESTDRIVER_VERSIONS = (', FileVersion "1.2.3.4", ProductVersion "1.2",'
-                       ' ProductName "asioprobe Testtreiber für Skripte",'
-                       ' CompanyName "asioprobe authors"')
+# The texts of testdriver/version.rc, as the document and the log have them.
+TESTDRIVER_RESOURCE = {'fileVersion': '1.2.3.4', 'productVersion': '1.2',
+                       'productName': 'asioprobe Testtreiber für Skripte',
+                       'companyName': 'asioprobe authors'}
+TESTDRIVER_VERSIONS = ''.join(f', {name[0].upper() + name[1:]} "{text}"'
+                              for name, text in TESTDRIVER_RESOURCE.items())
 
 WINE_PREFIX = next(case for case in LISTING_CASES if case.name == 'wine prefix')
 TWO_SAMPLES = drivers_registry(('A first', SAMPLE), ('B second', SECOND))
@@ -117,7 +119,7 @@ CASES = [
     Case('file of a driver', ['--verbose', '-l', '2'], registry_text=ONE_SAMPLE,
          stdout=HEAD1 + SAMPLE_DETAILS + SEP, stderr=file_line('Sample Device', 'DRIVER'),
          scripts={SAMPLE: SAMPLE_SCRIPT}, platforms=('linux',)),
-    Case('file of a driver with a version resource', ['--verbose', '-l', '2'],
+    Case('file of a driver', ['--verbose', '-l', '2'],
          registry_text=ONE_SAMPLE, stdout=HEAD1 + SAMPLE_DETAILS + SEP,
          stderr=file_line('Sample Device', 'DRIVER', TESTDRIVER_VERSIONS),
          scripts={SAMPLE: SAMPLE_SCRIPT}, platforms=('windows',)),
