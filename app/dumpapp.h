@@ -2,10 +2,13 @@
 #ifndef ASIOPROBE_APP_DUMPAPP_H
 #define ASIOPROBE_APP_DUMPAPP_H
 
+#include <vector>
+
 #include <wx/app.h>
 #include <wx/cmdline.h>
 
 #include "app/isolation.h"
+#include "app/questioning.h"
 #include "app/reportwriter.h"
 #include "catalogue/driverlist.h"
 #include "catalogue/driverselection.h"
@@ -13,7 +16,7 @@
 class DumpApp : public wxAppConsole
 {
 public:
-    DumpApp() : isolation(drivers, selection) {}
+    DumpApp() {}
     virtual ~DumpApp() {}
 
     virtual bool OnInit() wxOVERRIDE;
@@ -25,14 +28,20 @@ public:
 private:
     // The report (app/listreport.cpp), told to the writer that OnRun
     // picks; OnRun adds the exit status.
-    int Report(ReportWriter& writer);
+    int Report(ReportWriter& writer, Questioning& questioning);
+    // --isolate and --timeout; false after an error, which it has reported.
+    bool ReadIsolationOptions(wxCmdLineParser& parser);
 
     DriverList drivers;
     long dumpLevel;
     bool jsonOutput;    // --json: the report as one JSON document
     bool versionOnly;   // --version: the version, and no report
     DriverSelection selection;  // --driver
-    Isolation isolation;
+    std::vector<int> views; // --view: the registry views read, none without it
+    IsolationOptions isolation;
+    // --question: this process is a child that questions one driver for
+    // its parent, over this channel.
+    wxString questionChannel;
 };
 
 #endif

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/detailreport.h"
 #include "driver/asioerror.h"
+#include "driver/sampletype.h"
 #include "platform/console.h"
 #include "platform/fileinfo.h"
 #include "platform/registry.h"
@@ -47,14 +47,6 @@ static const StepName kDriverStepNames[] = {
     { DriverFailure::kTimeout, "timeout" },
     { DriverFailure::kCrash, "crash" },
     { DriverFailure::kExit, "exit" },
-};
-
-// The facts as a line names them (JsonReport::Fact).
-static const StepName kFactNames[] = {
-    { JsonReport::kDetailsFact, "details" },
-    { JsonReport::kCapabilityFact, "capability" },
-    { JsonReport::kChannelFact, "channel" },
-    { JsonReport::kErrorFact, "error" },
 };
 
 template <size_t N>
@@ -190,8 +182,8 @@ std::string DumpJson(const JsonValue& value, int depth)
     return out;
 }
 
-JsonReport::JsonReport(long level, FactSink factSink)
-    : dumpLevel(level), sink(factSink), selection(nullptr), anyDriver(false)
+JsonReport::JsonReport(long level)
+    : dumpLevel(level), selection(nullptr), anyDriver(false)
 {
 }
 
@@ -215,6 +207,8 @@ JsonValue JsonReport::Head() const
     if ( !path.empty() )
         registry["path"] = JsonText(path);
     head["registry"] = registry;
+    if ( !viewsRead.empty() )
+        head["views"] = viewsRead;
     return head;
 }
 
@@ -228,16 +222,27 @@ JsonValue JsonReport::Unmatched() const
     return texts;
 }
 
-void JsonReport::NoDriverKey(ScanStep step)
+// The whole document when there are no drivers to list, and why.
+static void WriteWithoutDrivers(JsonValue document, JsonValue error, const JsonValue& unmatched)
 {
-    JsonValue document = Head();
     document["drivers"] = JsonValue::array();
-    document["error"] = { { "step", FindStepName(kScanStepNames, step) } };
-    const JsonValue unmatched = Unmatched();
+    document["error"] = std::move(error);
     if ( !unmatched.is_null() )
         document["unmatchedDrivers"] = unmatched;
     const std::string text = DumpJson(document, 0) + "\n";
     platform::WriteConsoleBytes(text.data(), text.size());
+}
+
+void JsonReport::NoDriverKey(ScanStep step)
+{
+    WriteWithoutDrivers(Head(), { { "step", FindStepName(kScanStepNames, step) } }, Unmatched());
+}
+
+void JsonReport::RegistryUnreadable(const wxString& reason)
+{
+    // Nothing was scanned: no --driver could match.
+    WriteWithoutDrivers(Head(), { { "step", "registry" }, { "message", JsonText(reason) } },
+                        JsonValue());
 }
 
 void JsonReport::BeginList(size_t)
@@ -274,6 +279,8 @@ void JsonReport::Skipped(const SkippedDriver& skip)
                          { "clsid", hasClsid ? JsonValue(JsonText(skip.clsid)) : JsonValue(nullptr) } };
     if ( skip.step == kScanLibrary )
         object["path"] = JsonText(skip.path);
+    if ( !viewsRead.empty() )
+        object["view"] = skip.viewBits;
     object["error"] = { { "step", FindStepName(kScanStepNames, skip.step) } };
     WriteDriver(object);
 }
@@ -281,10 +288,12 @@ void JsonReport::Skipped(const SkippedDriver& skip)
 void JsonReport::BeginDriver(const DriverEntry& entry)
 {
     driver = { { "name", JsonText(entry.GetName()) }, { "clsid", JsonText(entry.GetClsid()) } };
-    if ( dumpLevel < 1 )
-        return;
-    driver["path"] = JsonText(entry.GetPath());
-    driver["file"] = FileObject(entry.GetPath());
+    if ( dumpLevel >= 1 )
+        driver["path"] = JsonText(entry.GetPath());
+    if ( !viewsRead.empty() )
+        driver["view"] = entry.GetViewBits();
+    if ( dumpLevel >= 1 )
+        driver["file"] = FileObject(entry.GetPath());
 }
 
 void JsonReport::Details(const DriverInfo& info)
@@ -341,7 +350,7 @@ void JsonReport::Channel(int32_t position, bool input, const ChannelInfo& channe
     AddFact(kChannelFact, std::move(object));
 }
 
-void JsonReport::Failed(const DriverFailure& failure)
+JsonValue FailureJson(const DriverFailure& failure)
 {
     JsonValue error = { { "step", FindStepName(kDriverStepNames, failure.step) } };
     switch ( failure.step )
@@ -383,20 +392,18 @@ void JsonReport::Failed(const DriverFailure& failure)
         error["channel"] = failure.channel;
         error["direction"] = Direction(failure.input);
     }
-    AddFact(kErrorFact, std::move(error));
+    return error;
+}
+
+void JsonReport::Failed(const DriverFailure& failure)
+{
+    AddFact(kErrorFact, FailureJson(failure));
 }
 
 void JsonReport::AddFact(FactKind kind, JsonValue value)
 {
-    if ( sink )
-    {
-        sink(std::string(FindStepName(kFactNames, kind)) + " "
-             + value.dump(-1, ' ', false, JsonValue::error_handler_t::replace));
-        return;
-    }
-    // Facts may come from another process, cut short or in any order: each
-    // is checked before it is taken, so that no value makes the library
-    // throw.
+    // Each is checked before it is taken, so that no value in any order
+    // makes the library throw.
     JsonValue* details = driver.is_object() && driver.contains("details")
                          && driver["details"].is_object() ? &driver["details"] : nullptr;
     switch ( kind )
@@ -423,29 +430,11 @@ void JsonReport::AddFact(FactKind kind, JsonValue value)
                 (*details)["channels"].push_back(std::move(value));
             break;
         case kErrorFact:
-            // A failure of the process that questioned the driver comes
-            // after what that process sent; the first error is what stopped
-            // the questions.
+            // A failure of the release comes after the questions' own; the
+            // first error is what stopped the questions.
             if ( driver.is_object() && !driver.contains("error") && value.is_object() )
                 driver["error"] = std::move(value);
             break;
-    }
-}
-
-void JsonReport::Fact(const std::string& line)
-{
-    const std::string::size_type blank = line.find(' ');
-    const std::string name = line.substr(0, blank);
-    for ( const StepName& fact : kFactNames )
-    {
-        if ( name != fact.name || blank == std::string::npos )
-            continue;
-        // A line cut short or garbled parses to a discarded value, never
-        // to an exception.
-        JsonValue value = JsonValue::parse(line.substr(blank + 1), nullptr, false);
-        if ( !value.is_discarded() )
-            AddFact(static_cast<FactKind>(fact.step), std::move(value));
-        return;
     }
 }
 

@@ -6,7 +6,6 @@
 #ifndef ASIOPROBE_APP_JSONREPORT_H
 #define ASIOPROBE_APP_JSONREPORT_H
 
-#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -28,18 +27,20 @@ std::string JsonText(const wxString& text);
 // characters), nested `depth` levels deep.
 std::string DumpJson(const JsonValue& value, int depth);
 
+// Where questioning a driver stopped, as the document's "error": the step,
+// and each number under the name of what it is.
+JsonValue FailureJson(const DriverFailure& failure);
+
 class JsonReport : public ReportWriter
 {
 public:
-    // Where the facts of a driver go instead, one line each, in the process
-    // that questions a driver for another (app/isolation.h).
-    typedef std::function<void(const std::string& line)> FactSink;
-
-    explicit JsonReport(long dumpLevel, FactSink sink = FactSink());
+    explicit JsonReport(long dumpLevel);
     // With --driver: the document also names what matched no driver key.
     JsonReport(long dumpLevel, const DriverSelection& selection);
 
+    virtual void ViewsRead(const std::vector<int>& views) wxOVERRIDE { viewsRead = views; }
     virtual void NoDriverKey(ScanStep step) wxOVERRIDE;
+    virtual void RegistryUnreadable(const wxString& reason) wxOVERRIDE;
     virtual void BeginList(size_t count) wxOVERRIDE;
     virtual void EndList() wxOVERRIDE;
     virtual void Skipped(const SkippedDriver& skip) wxOVERRIDE;
@@ -50,27 +51,25 @@ public:
     virtual void Failed(const DriverFailure& failure) wxOVERRIDE;
     virtual void EndDriver() wxOVERRIDE {}
     virtual void DriverReleased() wxOVERRIDE;
-    virtual void Fact(const std::string& line) wxOVERRIDE;
 
-    // A driver's facts as the writer calls above hand them on: each one a
-    // JSON value complete in itself, so that they could as well come one
-    // by one from elsewhere, and a sequence cut short still holds what came
-    // before. Details: the answers up to the latencies; capability:
-    // [name, supported]; channel: one channel's object; error: the error.
+private:
+    // A driver's facts as the writer calls above hand them on, each one a
+    // JSON value complete in itself. Details: the answers up to the
+    // latencies; capability: [name, supported]; channel: one channel's
+    // object; error: the error.
     enum FactKind { kDetailsFact, kCapabilityFact, kChannelFact, kErrorFact };
     void AddFact(FactKind kind, JsonValue value);
 
-private:
     JsonValue Head() const;
     // The --driver values that matched no driver key, or null.
     JsonValue Unmatched() const;
     void WriteDriver(const JsonValue& driver);
 
     const long dumpLevel;
-    FactSink sink;
     const DriverSelection* selection;
     JsonValue driver;     // the entry being reported
     bool anyDriver;       // one object written already: the next needs a comma
+    std::vector<int> viewsRead; // --view: the views, and each driver's view
 };
 
 #endif

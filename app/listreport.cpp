@@ -6,6 +6,7 @@
 #include "app/driverfile.h"
 #include "catalogue/scan.h"
 #include "platform/console.h"
+#include "platform/registry.h"
 
 namespace
 {
@@ -20,17 +21,26 @@ int SelectionStatus(const DriverSelection& selection)
 
 } // anonymous namespace
 
-int DumpApp::Report(ReportWriter& writer)
+int DumpApp::Report(ReportWriter& writer, Questioning& questioning)
 {
+    wxString reason;
+    if ( !platform::LoadRegistry(reason) )
+    {
+        writer.RegistryUnreadable(reason);
+        return -1;
+    }
+
     ScanFailures failures;
-    if ( !ScanDrivers(drivers, failures, &selection) )
+    if ( !views.empty() )
+        writer.ViewsRead(views);
+    if ( !ScanDrivers(drivers, failures, views, &selection) )
     {
         writer.NoDriverKey(failures.step);
         return SelectionStatus(selection);
     }
 
     writer.BeginList(drivers.GetCount());
-    DetailReport details(dumpLevel, writer, isolation.IsEnabled() ? &isolation : nullptr);
+    DetailReport details(dumpLevel, writer, questioning);
     const std::vector<SkippedDriver>& skipped = failures.skipped;
     size_t nextSkipped = 0;
     size_t listed = 0;

@@ -145,8 +145,10 @@ EXTRA_CHECKS = {
     'file of a driver': [test_driver_file],
     # --isolate: the answers the driver's process sent are kept, with what
     # became of that process.
-    'isolated: hang in Release': [driver_error(1, {'step': 'timeout', 'timeoutSeconds': 2})],
-    'isolated: exit(0) in init': [driver_error(1, {'step': 'exit', 'exitStatus': 0, 'call': 'init'})],
+    'isolated: hang in Release': [driver_error(1, {'step': 'timeout', 'timeoutSeconds': 2,
+                                                   'call': 'Release'})],
+    'isolated: exit(0) in init': [driver_error(1, {'step': 'exit', 'exitStatus': 0,
+                                                   'call': 'init'})],
 }
 
 # Registry names that no text line can hold, in Wine's registry format,

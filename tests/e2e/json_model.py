@@ -36,6 +36,8 @@ SCAN_LINES = [
 SCAN_STEPS = {step for _, step, _ in SCAN_LINES}
 TOP_LINES = {'Fail to find ASIO registry key.': 'asioKey',
              'Fail to open ASIO registry key.': 'openAsioKey'}
+# The registry named could not be read: the document's error has the line.
+REGISTRY_LINE = re.compile(r"Can't read registry file '.*")
 DRIVER_LINES = [
     (re.compile(r'Fail to create driver .* instance\. Error code 0x([0-9a-f]{8})\.'), 'create'),
     (re.compile(r'Unable to get channels count\.'), 'getChannels'),
@@ -51,8 +53,8 @@ INIT_LINE = re.compile(r'Fail to initialize (.*)\.')
 PROCESS_LINES = [
     (re.compile(r'Driver ".*" could not be questioned: its process did not start \((.*)\)\.'),
      'start', ('message',)),
-    (re.compile(r'Driver ".*" did not answer within (\d+) s; it was stopped\.'), 'timeout',
-     ('timeoutSeconds',)),
+    (re.compile(r'Driver ".*" did not answer(?: in (\S+))? within (\d+) s; it was stopped\.'),
+     'timeout', ('call', 'timeoutSeconds')),
     (re.compile(r'Driver ".*" crashed(?: in (\S+))? \((.*)\)\.'), 'crash', ('call', 'message')),
     (re.compile(r'Driver ".*" ended the process(?: in (\S+))? before its report was complete'
                 r'(?: \(exit status (-?\d+)\))?\.'), 'exit', ('call', 'exitStatus')),
@@ -98,6 +100,9 @@ def log_facts(stderr):
         i += 1
         if line in TOP_LINES:
             top = TOP_LINES[line]
+            continue
+        if REGISTRY_LINE.fullmatch(line):
+            top = {'step': 'registry', 'message': line}
             continue
         match = UNMATCHED_LINE.fullmatch(line)
         if match:
@@ -199,7 +204,7 @@ def text_facts(stdout, stderr, level, cut=False):
             failed.pop()
     facts = {'error': top, 'skipped': skipped, 'failed': failed, 'drivers': [],
              'unmatched': unmatched}
-    if stdout == 'Cannot find any ASIO driver.\n':
+    if stdout == 'Cannot find any ASIO driver.\n' or isinstance(top, dict):
         return facts
     lines = stdout.split('\n')
     assert lines.pop() == '', 'the report ends with a line break'
@@ -216,7 +221,12 @@ def text_facts(stdout, stderr, level, cut=False):
                   'path': block[2][len('Path: '):]}
         if len(facts['drivers']) < len(files):
             driver['file'] = files[len(facts['drivers'])]
-        details = text_details(block[3:])
+        rest = block[3:]
+        view = re.fullmatch(r'View: (64|32)-bit', rest[0]) if rest else None
+        if view:
+            driver['view'] = int(view.group(1))
+            rest = rest[1:]
+        details = text_details(rest)
         if details is not None:
             driver['details'] = details
         facts['drivers'].append(driver)
@@ -231,8 +241,10 @@ def json_facts(document, with_files=False):
     """What the document says, as the same model; numbers as the text
     report prints them where it rounds. The drivers' files are taken
     `with_files` only: the log has them with --verbose."""
-    facts = {'error': document.get('error', {}).get('step'), 'skipped': [], 'failed': [],
-             'drivers': [], 'unmatched': document.get('unmatchedDrivers', [])}
+    error = document.get('error', {})
+    facts = {'error': error if error.get('step') == 'registry' else error.get('step'),
+             'skipped': [], 'failed': [], 'drivers': [],
+             'unmatched': document.get('unmatchedDrivers', [])}
     for driver in document['drivers']:
         error = driver.get('error')
         if error and error['step'] in SCAN_STEPS:
@@ -244,14 +256,15 @@ def json_facts(document, with_files=False):
             facts['skipped'].append(shown)
             continue
         if error:
-            # messageBytes and the ASIO error have no line in the log, nor
-            # has the call a time-out came in: cases_json checks them.
+            # messageBytes and the ASIO error have no line in the log:
+            # cases_json checks them.
             shown = {key: error[key] for key in ('step', 'message', 'channel', 'direction', 'call',
                                                  'hresult', 'timeoutSeconds', 'exitStatus')
-                     if key in error and not (key == 'call' and error['step'] == 'timeout')}
+                     if key in error}
             facts['failed'].append(shown)
-        # The text report has the CLSID from level 1.
-        shown_keys = ('name', 'clsid', 'path') if document['level'] >= 1 else ('name',)
+        # The text report has the CLSID from level 1, and shows a driver's
+        # view only after its path.
+        shown_keys = ('name', 'clsid', 'path', 'view') if document['level'] >= 1 else ('name',)
         listed = {key: driver[key] for key in shown_keys if key in driver}
         if with_files and 'file' in driver:
             listed['file'] = driver['file']
@@ -323,6 +336,16 @@ def level_of(args):
     return 1 if level < 0 else level
 
 
+def views_of(args):
+    """The registry views that --view asks for, as the document lists them;
+    None without it."""
+    views = None
+    for arg in args:
+        if arg.startswith('--view='):
+            views = {'64': [64], '32': [32], 'all': [64, 32]}.get(arg[len('--view='):])
+    return views
+
+
 def check_document(run, utf8):
     """The run's document: parses, validates, and has the text run's facts."""
     try:
@@ -343,6 +366,9 @@ def check_document(run, utf8):
     level = level_of(run.case.args)
     if document['level'] != level:
         return f'level {document["level"]}, asked for {level}'
+    views = views_of(run.case.args)
+    if document.get('views') != views:
+        return f'views {document.get("views")!r}, asked for {views!r}'
     expected = text_facts(run.expected_stdout, run.expected_stderr, level, cut)
     found = differences(expected, json_facts(document, '--verbose' in run.case.args), utf8)
     return 'the document and the text report differ:\n' + '\n'.join(found) if found else None
@@ -359,8 +385,10 @@ def variant(case, utf8=None, extra_checks=()):
     if utf8 is None:
         utf8 = utf8_locale(case)
     args = ['--json'] + case.args
-    # No report: the version is all it prints, with --json too.
-    if case.status == 255 and not case.stdout or '--version' in case.args:
+    # No report: the usage, an error, or the version, which is all it
+    # prints with --json too.
+    if case.status == 255 and not case.stdout and not REGISTRY_LINE.search(case.stderr) \
+            or '--version' in case.args:
         return dataclasses.replace(case, name=case.name + ' (json)', args=args,
                                    checks=list(extra_checks))
     return dataclasses.replace(

@@ -2,7 +2,6 @@
 // units a wxString holds, and objects indented at their depth; and a
 // failure's error object, each number under the name of what it means.
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/string.h>
@@ -74,7 +73,7 @@ struct FailureRow
     const char* expected;
 };
 
-TEST(JsonReportFailed, EachNumberUnderItsOwnName)
+TEST(FailureJson, EachNumberUnderItsOwnName)
 {
     const FailureRow rows[] = {
         { "HRESULT in upper-case hex", DriverFailure::kCreate, 0x800700C1, "", "", -1, "",
@@ -104,8 +103,6 @@ TEST(JsonReportFailed, EachNumberUnderItsOwnName)
     };
     for ( const FailureRow& row : rows )
     {
-        std::vector<std::string> facts;
-        JsonReport report(2, [&facts](const std::string& fact) { facts.push_back(fact); });
         DriverFailure failure;
         failure.step = row.step;
         failure.code = row.code;
@@ -114,9 +111,7 @@ TEST(JsonReportFailed, EachNumberUnderItsOwnName)
         failure.channel = row.channel;
         failure.input = true;
         failure.call = row.call;
-        report.Failed(failure);
-        ASSERT_EQ(1u, facts.size()) << row.what;
-        EXPECT_EQ(std::string("error ") + row.expected, facts[0]) << row.what;
+        EXPECT_EQ(row.expected, FailureJson(failure).dump()) << row.what;
     }
 }
 
