@@ -26,7 +26,6 @@ void DriverSelection::Add(const wxString& nameOrClsid)
     one.classId = ComparableClassId(nameOrClsid);
     one.found = false;
     wanted.push_back(one);
-    askedFor.Add(nameOrClsid);
 }
 
 bool DriverSelection::Selects(const wxString& keyName, const wxString& clsid)

@@ -17,7 +17,6 @@ public:
     void Add(const wxString& nameOrClsid);
     // Nothing asked for: every driver key is selected.
     bool IsEmpty() const { return wanted.empty(); }
-    const wxArrayString& GetAskedFor() const { return askedFor; }
 
     // Whether a key is asked for: by its name, whole and without regard to
     // case as the registry compares names, or by its CLSID value, with or
@@ -41,7 +40,6 @@ private:
         bool found;
     };
     std::vector<Wanted> wanted;
-    wxArrayString askedFor;
 };
 
 #endif

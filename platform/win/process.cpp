@@ -167,42 +167,12 @@ bool ChildProcess::OpenChannel(wxString& childEnd, wxString& error)
     return true;
 }
 
-namespace
-{
-
-// One argument as the C runtime's and CommandLineToArgvW's split gives it
-// back: quoted where it has a blank or a quote, or is empty, with a quote
-// and the backslashes before a quote or the end doubled and escaped. wx
-// joins arguments only inside wxExecute, which starts the process itself.
-wxString QuoteArgument(const wxString& argument)
-{
-    if ( !argument.empty() && argument.find_first_of(" \t\n\v\"") == wxString::npos )
-        return argument;
-    wxString quoted = "\"";
-    size_t backslashes = 0;
-    for ( wxString::const_iterator c = argument.begin(); c != argument.end(); ++c )
-    {
-        if ( *c == '\\' )
-        {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(*c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-        quoted += *c;
-        backslashes = 0;
-    }
-    quoted.append(2 * backslashes, '\\');
-    return quoted + "\"";
-}
-
-} // anonymous namespace
-
 bool ChildProcess::Start(const wxString& program, const wxArrayString& arguments, wxString& error)
 {
-    // The program's path is the tool's own, which has no quote.
+    // The arguments are our own options, without spaces or quotes.
     wxString commandLine = "\"" + program + "\"";
     for ( size_t i = 0; i < arguments.size(); ++i )
-        commandLine += " " + QuoteArgument(arguments[i]);
+        commandLine += " " + arguments[i];
     std::vector<wchar_t> line(commandLine.wc_str(), commandLine.wc_str() + commandLine.length() + 1);
 
     STARTUPINFOW startup;

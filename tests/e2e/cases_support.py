@@ -92,11 +92,11 @@ CASES = [
          '@T Error: Cannot find CLSID for ASIO driver\n'
          '@T Error: Cannot find registry key for CLSID={C0000000-0000-0000-0000-000000000003}\n'
          '@T Error: Cannot find library for CLSID={D0000000-0000-0000-0000-000000000004}\n'),
-    # Only the driver asked for is created.
     Case('driver questioned alone', ['-l', '2', '--driver=B second'], registry_text=TWO_SAMPLES,
          stdout=found(listed('B second', SECOND) + SAMPLE_DETAILS),
          scripts={SAMPLE: SAMPLE_SCRIPT, SECOND: SAMPLE_SCRIPT}, checks=[not_loaded(SAMPLE)]),
-    # The selection reaches the process of --isolate as it was given.
+    # Blanks, quotes and backslashes are the name's own; only the driver
+    # asked for is created, in this process or in a child.
     Case('driver names with blanks, quotes and backslashes',
          ['-l', '2', '--driver=no such\\', '--driver=say "HI"'],
          registry_text=drivers_registry(('A first', SAMPLE), ('Say "hi"', SECOND)),
