@@ -112,11 +112,15 @@ def cases_of(bits):
     one_each = dict(registry_text=drivers_registry((own_name, SAMPLE)),
                     other_view_text=by_other_driver(drivers_registry((other_name, SECOND))),
                     checks=[other_driver_untouched(SECOND)])
+    files = {bits: file_line(own_name, 'DRIVER', TESTDRIVER_VERSIONS),
+             other: file_line(other_name, f'{OTHER_DRIVER_DIR}/asioprobe-testdriver.dll',
+                              TESTDRIVER_VERSIONS)}
     for asked, shown in (('all', (64, 32)), (str(bits), (bits,)), (str(other), (other,))):
         cases.append(ViewsCase(
             f'--view={asked}', [f'--view={asked}', '--verbose'],
             stdout=f'Found {len(shown)} ASIO driver(s).\n' + SEP +
-            ''.join(by_view[view] + SEP for view in shown), **one_each))
+            ''.join(by_view[view] + SEP for view in shown),
+            stderr=''.join(files[view] for view in shown), **one_each))
     # A bare name in the 32-bit view is looked for in SysWOW64, and a
     # 32-bit driver's System32 is SysWOW64; a 64-bit driver's System32 is
     # System32 itself, from the 32-bit build too, which Windows would
