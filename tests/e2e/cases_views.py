@@ -182,9 +182,6 @@ VIEW_BLOCKS = {
 # The shared class's files are no libraries: creating it fails as Windows
 # fails it for a DLL that is no image of this machine.
 NO_IMAGE = f'@T Error: Fail to create driver {THIRD} instance. Error code 0x800700c1.\n'
-# The isolation child finds its driver by its place in a scan of the view it
-# reads by default.
-NOT_ISOLATED = 'the child scans its own view only'
 
 
 def found(*blocks, details=None):
@@ -228,10 +225,10 @@ NATIVE = [
     Case('views: --view=all, level 3', ['--view=all', '-l', '3'], BOTH,
          found('Device 64', 'Shared 64', 'Device 32', 'Shared 32',
                details={'Device 64': SAMPLE_BLOCK, 'Device 32': SAMPLE_BLOCK}),
-         NO_32_BIT_CLASS + NO_IMAGE + NO_IMAGE, scripts=SCRIPTS, not_isolated=NOT_ISOLATED),
+         NO_32_BIT_CLASS + NO_IMAGE + NO_IMAGE, scripts=SCRIPTS),
     Case('views: --view=32, level 3', ['--view=32', '-l', '3'], BOTH,
          found('Device 32', 'Shared 32', details={'Device 32': SAMPLE_BLOCK}),
-         NO_32_BIT_CLASS + NO_IMAGE, scripts=SCRIPTS, not_isolated=NOT_ISOLATED),
+         NO_32_BIT_CLASS + NO_IMAGE, scripts=SCRIPTS),
     # A view without the key is no error while another has one.
     Case('views: --view=all, the key in the 32-bit view only', ['--view=all'],
          registry_text=ONLY_32, stdout=found('Device 32')),

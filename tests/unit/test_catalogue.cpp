@@ -343,7 +343,9 @@ TEST_F(CatalogueTest, ViewsWithoutTheKeyAddNothing)
         EXPECT_EQ(c.listed, drivers.GetCount());
         EXPECT_EQ(c.log, log.lines);
         if ( !c.found )
+        {
             EXPECT_EQ(kScanAsioKeyMissing, failures.step);
+        }
         for ( DriverList::compatibility_iterator node = drivers.GetFirst(); node; node = node->GetNext() )
         {
             EXPECT_EQ(32, node->GetData()->GetViewBits());
