@@ -14,6 +14,7 @@ import cases_detail
 import cases_misbehaving
 import cases_isolation
 import cases_json
+import cases_support
 import cases_views
 
 
@@ -32,7 +33,7 @@ def main():
                                  options.wrapper, options.timeout)
     cases = harness.with_isolate_column(
         cases_listing.CASES + cases_detail.CASES + cases_misbehaving.CASES
-        + cases_views.NATIVE) + cases_isolation.CASES
+        + cases_views.NATIVE + cases_support.CASES) + cases_isolation.CASES
     cases += json_model.variants(cases, dict(cases_json.EXTRA_CHECKS, **cases_views.JSON_CHECKS))
     cases += cases_json.CASES
     return 0 if harness.run_all(cases, target, options.only, options.jobs) else 1
