@@ -82,14 +82,16 @@ wxString SampleTypeName(ASIOSampleType type)
     return name ? wxString(name) : wxGetTranslation("???");
 }
 
-DetailReport::DetailReport(long level, ReportWriter& reportWriter, Isolation* isolated)
-    : dumpLevel(level), writer(reportWriter), isolation(isolated)
+DetailReport::DetailReport(long level, ReportWriter& reportWriter, Isolation* isolated,
+                           size_t listed)
+    : dumpLevel(level), writer(reportWriter), isolation(isolated), progress(listed), reported(0)
 {
 }
 
 void DetailReport::ReportDetails(DriverEntry& entry)
 {
     info.Reset();
+    ++reported;
     if ( dumpLevel < 2 )
         return;
 
@@ -99,9 +101,16 @@ void DetailReport::ReportDetails(DriverEntry& entry)
     // Nothing more can be reported.
     if ( platform::ConsoleOutputFailed() )
         return;
+    progress.Begin(entry.GetName(), reported);
     if ( isolation )
+    {
         isolation->QuestionDriver(entry, writer);
-    else if ( info.Collect(entry, GetConsoleWindow()) )
+        progress.End();
+        return;
+    }
+    const bool collected = info.Collect(entry, GetConsoleWindow());
+    progress.End();
+    if ( collected )
         ReportBlock();
     else
         writer.Failed(info.GetFailure());

@@ -5,6 +5,7 @@
 
 #include <wx/string.h>
 
+#include "app/progress.h"
 #include "app/reportwriter.h"
 #include "catalogue/driverentry.h"
 #include "driver/driverinfo.h"
@@ -20,7 +21,10 @@ class DetailReport
 {
 public:
     // With an isolation, each driver is questioned in a process of its own.
-    DetailReport(long dumpLevel, ReportWriter& writer, Isolation* isolation = nullptr);
+    // With the number of drivers listed, a terminal shows which one is
+    // being waited for (Progress).
+    DetailReport(long dumpLevel, ReportWriter& writer, Isolation* isolation = nullptr,
+                 size_t listed = 0);
 
     // Before the entry's end: question the driver, report its block.
     void ReportDetails(DriverEntry& entry);
@@ -35,6 +39,8 @@ private:
     ReportWriter& writer;
     Isolation* const isolation;
     DriverInfo info;
+    Progress progress;
+    size_t reported;
 };
 
 #endif

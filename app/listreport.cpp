@@ -16,7 +16,8 @@ int DumpApp::Report(ReportWriter& writer)
     }
 
     writer.BeginList(drivers.GetCount());
-    DetailReport details(dumpLevel, writer, isolation.IsEnabled() ? &isolation : nullptr);
+    DetailReport details(dumpLevel, writer, isolation.IsEnabled() ? &isolation : nullptr,
+                         drivers.GetCount());
     const std::vector<SkippedDriver>& skipped = failures.skipped;
     size_t nextSkipped = 0;
     size_t listed = 0;

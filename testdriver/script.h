@@ -72,10 +72,10 @@ struct ChannelOverride
 // process locale or the rounding mode, remove a file.
 struct Misdeed
 {
-    enum Kind { Hang, Exit, QuickExit, CloseStdout, SetLocale, Rounding, Remove };
+    enum Kind { Hang, Sleep, Exit, QuickExit, CloseStdout, SetLocale, Rounding, Remove };
 
     Kind kind;
-    int32_t value = 0;     // the exit status; the rounding mode (FE_*)
+    int32_t value = 0;     // the exit status; the rounding mode (FE_*); milliseconds
     std::string text;      // the locale's name; the file's path
 };
 

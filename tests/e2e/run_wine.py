@@ -8,7 +8,8 @@ The cases of run_cases.py, with the differences that Windows itself makes
 cases only Windows can show, and those of the two registry views
 (cases_views; they need the other build's test driver); each also with
 --json (cases_windows.json_variants). Then the cases of DLLs loaded from
-beside the executable and the driver (cases_planting). Exits non-zero when any case fails,
+beside the executable and the driver (cases_planting), and of the status
+line on a console (cases_progress). Exits non-zero when any case fails,
 when none ran, or when Wine cannot start."""
 
 import argparse
@@ -19,6 +20,7 @@ import cases_detail
 import cases_isolation
 import cases_listing
 import cases_planting
+import cases_progress
 import cases_views
 import cases_windows
 import harness
@@ -46,7 +48,7 @@ def main():
     cases = harness.with_isolate_column(cases_windows.for_windows(
         shared + cases_windows.CASES + cases_views.CASES[options.bits], differences))
     cases += cases_windows.json_variants(cases, options.bits)
-    cases += cases_planting.CASES
+    cases += cases_planting.CASES + cases_progress.WINDOWS_CASES
 
     target = WineTarget(options.asioprobe, options.testdriver, options.timeout,
                         options.bits, options.other_testdriver)
