@@ -5,19 +5,28 @@
 #include "app/detailreport.h"
 #include "catalogue/scan.h"
 #include "platform/console.h"
+#include "platform/registry.h"
 
-int DumpApp::Report(ReportWriter& writer)
+int DumpApp::Report(ReportWriter& writer, Questioning& questioning)
 {
+    wxString reason;
+    if ( !platform::LoadRegistry(reason) )
+    {
+        writer.RegistryUnreadable(reason);
+        return -1;
+    }
+
     ScanFailures failures;
-    if ( !ScanDrivers(drivers, failures) )
+    if ( !views.empty() )
+        writer.ViewsRead(views);
+    if ( !ScanDrivers(drivers, failures, views) )
     {
         writer.NoDriverKey(failures.step);
         return 0;
     }
 
     writer.BeginList(drivers.GetCount());
-    DetailReport details(dumpLevel, writer, isolation.IsEnabled() ? &isolation : nullptr,
-                         drivers.GetCount());
+    DetailReport details(dumpLevel, writer, questioning, drivers.GetCount());
     const std::vector<SkippedDriver>& skipped = failures.skipped;
     size_t nextSkipped = 0;
     size_t listed = 0;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "catalogue/driverentry.h"
 #include "catalogue/scan.h"
@@ -20,8 +21,15 @@ class ReportWriter
 public:
     virtual ~ReportWriter() {}
 
+    // First, with --view: the registry views read, by bitness; each entry
+    // then tells its view.
+    virtual void ViewsRead(const std::vector<int>&) {}
+
     // The whole report when the scan found no driver key at all.
     virtual void NoDriverKey(ScanStep step) = 0;
+    // The whole report when the registry named cannot be read; the reader
+    // has logged why.
+    virtual void RegistryUnreadable(const wxString& reason) = 0;
 
     // Around the drivers: the number of entries the scan listed.
     virtual void BeginList(size_t count) = 0;
@@ -42,9 +50,6 @@ public:
     virtual void EndDriver() = 0;
     // After the entry's end, once the driver is given back.
     virtual void DriverReleased() {}
-    // A fact about the entry that the process which questioned it sent (one
-    // line of JsonReport's facts); a text report's child prints its own.
-    virtual void Fact(const std::string&) {}
 };
 
 #endif

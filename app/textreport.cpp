@@ -3,13 +3,14 @@
 #include <wx/crt.h>
 #include <wx/intl.h>
 
-#include "app/detailreport.h"
+#include "driver/sampletype.h"
 #include "platform/console.h"
 
 using platform::ReportPrintf;
 
 TextReport::TextReport(long level)
     : dumpLevel(level),
+      viewLines(false),
       separator(wxString('=', 70) + "\n"),
       nameLine(wxGetTranslation("Name: %s\n")),
       clsidLine(wxGetTranslation("CLSID: %s\n")),
@@ -46,6 +47,8 @@ void TextReport::BeginDriver(const DriverEntry& entry)
         return;
     ReportPrintf(clsidLine, entry.GetClsid());
     ReportPrintf(pathLine, entry.GetPath());
+    if ( viewLines )
+        ReportPrintf(wxGetTranslation("View: %d-bit\n"), entry.GetViewBits());
 }
 
 void TextReport::Details(const DriverInfo& info)

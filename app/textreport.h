@@ -11,7 +11,10 @@ class TextReport : public ReportWriter
 public:
     explicit TextReport(long dumpLevel);
 
+    virtual void ViewsRead(const std::vector<int>&) wxOVERRIDE { viewLines = true; }
     virtual void NoDriverKey(ScanStep step) wxOVERRIDE;
+    // Only the log says it.
+    virtual void RegistryUnreadable(const wxString&) wxOVERRIDE {}
     virtual void BeginList(size_t count) wxOVERRIDE;
     virtual void EndList() wxOVERRIDE {}
     // Only the log says it.
@@ -26,6 +29,7 @@ public:
 
 private:
     const long dumpLevel;
+    bool viewLines;     // --view: each entry's view after its path
     // Looked up once: each lookup converts the text and hashes it, which
     // for thousands of drivers or channels cost more than printing them.
     const wxString separator;

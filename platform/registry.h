@@ -14,8 +14,6 @@ typedef wxRegKey RegistryKey;
 #else
 #include <memory>
 
-#include <wx/string.h>
-
 class RegistryNode;
 class RegistryTree;
 
@@ -24,9 +22,14 @@ class RegKey
 public:
     enum StdKey { HKCR, HKCU, HKLM };
     enum AccessMode { Read, Write };
+    // Default and 64 are the file's own view; in the 32-bit one HKLM\Software
+    // is HKLM\Software\Wow6432Node and HKCR\CLSID is HKCR\Wow6432Node\CLSID,
+    // as a 32-bit process sees them on a 64-bit Windows.
+    enum WOW64ViewMode { WOW64ViewMode_Default, WOW64ViewMode_32, WOW64ViewMode_64 };
 
     // Nothing is opened here; one trailing backslash of the path is dropped.
-    RegKey(StdKey root, const wxString& path);
+    RegKey(StdKey root, const wxString& path, WOW64ViewMode mode = WOW64ViewMode_Default);
+    // In the parent's view.
     RegKey(const RegKey& parent, const wxString& subkey);
     ~RegKey() { Close(); }
 
@@ -56,36 +59,29 @@ public:
     bool GetFirstKey(wxString& name, long& index);
     bool GetNextKey(wxString& name, long& index) const;
 
-    // "HKLM\software\asio", or "HKEY_LOCAL_MACHINE\software\asio".
+    // "HKLM\software\asio", or "HKEY_LOCAL_MACHINE\software\asio": the
+    // path as given, whatever the view.
     wxString GetName(bool shortPrefix = true) const;
+    WOW64ViewMode GetView() const { return m_view; }
 
 private:
     // Const members open the key on demand, as wxRegKey's do: being open
     // changes nothing about the key a RegKey names.
     bool OpenKey(AccessMode mode) const;
-    const RegistryNode* FindNode(std::shared_ptr<const RegistryTree>& tree) const;
+    const RegistryNode* FindNode(const RegistryTree& tree) const;
 
     StdKey m_root;
     wxString m_path;
-    // A key made from an open one is looked up below it, the way Windows
-    // opens a subkey of an open key, as long as the registry is the one
-    // the parent was opened in.
-    std::shared_ptr<const RegistryTree> m_parentTree;
-    const RegistryNode* m_parentNode = nullptr;
-    size_t m_belowParent = 0;   // where in m_path the path below the parent starts
-    // The subkey itself, when the parent has just given its name.
-    const RegistryNode* m_subkeyNode = nullptr;
-    // Neither the path nor a registry ever changes: a key is looked up
-    // once in each registry, Exists() and Open() sharing the answer.
-    mutable std::shared_ptr<const RegistryTree> m_lookupTree;
-    mutable const RegistryNode* m_lookupNode = nullptr;
+    WOW64ViewMode m_view;
     // An open key keeps the tree it was opened in, whatever the registry
     // is replaced with meanwhile.
     mutable std::shared_ptr<const RegistryTree> m_tree;
     mutable const RegistryNode* m_node = nullptr;
     mutable AccessMode m_mode = Read;
-    // The subkey GetNextKey gave last, while the key stays open.
+    // The subkey GetNextKey gave last, while the key stays open, and the
+    // index that comes after it: a listing goes on from there.
     mutable const RegistryNode* m_lastSubkey = nullptr;
+    mutable long m_nextIndex = -1;
 };
 
 typedef RegKey RegistryKey;
@@ -98,6 +94,12 @@ namespace platform
 // "winePrefix" (the system.reg of the Wine prefix that `path` names) or
 // "none"; `path` is empty for the first and the last.
 void GetRegistrySource(wxString& kind, wxString& path);
+
+// Reads the registry the report comes from, once. False when one was named
+// (ASIOPROBE_REGISTRY, WINEPREFIX, ~/.wine's system.reg that exists) and
+// cannot be read or is refused whole; `reason` says why, and the reader has
+// logged it. Windows: true.
+bool LoadRegistry(wxString& reason);
 
 } // namespace platform
 

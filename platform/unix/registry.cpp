@@ -1,6 +1,8 @@
 // The registry of the process and the RegKey stand-in over it.
 #include "platform/registry.h"
 
+#include <cstring>
+
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -22,6 +24,7 @@ struct SystemRegistry
     std::shared_ptr<const RegistryTree> tree;
     wxString winePrefix;
     wxString file;   // the file named by ASIOPROBE_REGISTRY
+    wxString error;   // why the registry named could not be read
 };
 
 // Never destroyed: the tree is memory the process gives back as it ends,
@@ -43,19 +46,19 @@ void LoadSystemRegistry(SystemRegistry& state)
     if ( wxGetEnv("ASIOPROBE_REGISTRY", &path) && !path.empty() )
     {
         state.file = path;
-        LoadRegistryFile(path, *tree);
+        LoadRegistryFile(path, *tree, state.error);
     }
     else if ( wxGetEnv("WINEPREFIX", &prefix) && !prefix.empty() )
     {
         state.winePrefix = prefix;
-        LoadRegistryFile(prefix + "/system.reg", *tree);
+        LoadRegistryFile(prefix + "/system.reg", *tree, state.error);
     }
     else if ( wxGetEnv("HOME", &prefix) && !prefix.empty()
               && platform::IsRegularFile(prefix + "/.wine/system.reg") )
     {
         // Only a prefix asked for by name is an error when it is missing.
         state.winePrefix = prefix + "/.wine";
-        LoadRegistryFile(state.winePrefix + "/system.reg", *tree);
+        LoadRegistryFile(state.winePrefix + "/system.reg", *tree, state.error);
     }
     state.tree = tree;
 
@@ -172,74 +175,87 @@ RegistryTree::Root GetTreeRoot(RegKey::StdKey root)
     return RegistryTree::LocalMachine;
 }
 
+// Whether `path` starts with the key `name`; `rest` is what comes after
+// it and its separator. An empty name keeps its place: it names no key.
+bool StartsWithKey(const wxString& path, const char* name, wxString& rest)
+{
+    const size_t length = strlen(name);
+    if ( !IsSameName(path.substr(0, length), name) )
+        return false;
+    if ( path.length() == length )
+        rest.clear();
+    else if ( path[length] == '\\' && path.length() > length + 1 )
+        rest = path.substr(length + 1);
+    else if ( path[length] == '\\' )
+        rest = "\\";
+    else
+        return false;
+    return true;
+}
+
+// Where the file keeps what the 32-bit view names: the keys of
+// HKLM\Software and the classes of HKCR\CLSID have a copy of their own
+// below Wow6432Node; HKLM\Software\Classes is HKCR in both views.
+void MapTo32BitView(RegistryTree::Root& root, wxString& path)
+{
+    wxString software, classes, ignored;
+    if ( root == RegistryTree::LocalMachine && StartsWithKey(path, "Software", software) )
+    {
+        if ( StartsWithKey(software, "Wow6432Node", ignored) )
+            return;
+        if ( !StartsWithKey(software, "Classes", classes) )
+        {
+            path = path.substr(0, 8) + "\\Wow6432Node" + path.substr(8);
+            return;
+        }
+        root = RegistryTree::ClassesRoot;
+        path = classes;
+    }
+    if ( root == RegistryTree::ClassesRoot && StartsWithKey(path, "CLSID", ignored) )
+        path = "Wow6432Node\\" + path;
+}
+
 } // anonymous namespace
 
-RegKey::RegKey(StdKey root, const wxString& path)
-    : m_root(root), m_path(path)
+RegKey::RegKey(StdKey root, const wxString& path, WOW64ViewMode mode)
+    : m_root(root), m_path(path), m_view(mode)
 {
     DropTrailingSeparator(m_path);
 }
 
 RegKey::RegKey(const RegKey& parent, const wxString& subkey)
-    : m_root(parent.m_root)
+    : m_root(parent.m_root), m_path(parent.m_path), m_view(parent.m_view)
 {
-    m_path.reserve(parent.m_path.length() + 1 + subkey.length());
-    m_path = parent.m_path;
     if ( !m_path.empty() && (subkey.empty() || subkey[0] != '\\') )
         m_path += '\\';
     m_path += subkey;
     DropTrailingSeparator(m_path);
-
-    if ( parent.IsOpened() )
-    {
-        m_parentTree = parent.m_tree;
-        m_parentNode = parent.m_node;
-        // A listing opens each subkey it was just given the name of.
-        if ( parent.m_lastSubkey && parent.m_lastSubkey->IsNamed(subkey) )
-            m_subkeyNode = parent.m_lastSubkey;
-        if ( parent.m_path.empty() )
-            m_belowParent = 0;
-        else if ( m_path.length() > parent.m_path.length() )
-            m_belowParent = parent.m_path.length() + 1;
-        else
-            m_belowParent = m_path.length();
-    }
 }
 
-const RegistryNode* RegKey::FindNode(std::shared_ptr<const RegistryTree>& tree) const
+const RegistryNode* RegKey::FindNode(const RegistryTree& tree) const
 {
-    tree = GetSystemRegistry();
-    if ( tree != m_lookupTree )
-    {
-        m_lookupTree = tree;
-        m_lookupNode = m_subkeyNode && tree == m_parentTree ? m_subkeyNode
-            : m_parentNode && tree == m_parentTree ? m_parentNode->FindPath(m_path, m_belowParent)
-            : tree->FindKey(GetTreeRoot(m_root), m_path);
-    }
-    return m_lookupNode;
+    RegistryTree::Root root = GetTreeRoot(m_root);
+    wxString path = m_path;
+    if ( m_view == WOW64ViewMode_32 )
+        MapTo32BitView(root, path);
+    return tree.FindKey(root, path);
 }
 
 bool RegKey::Exists() const
 {
-    if ( IsOpened() || m_path.empty() )
-        return true;
-    std::shared_ptr<const RegistryTree> tree;
-    return FindNode(tree) != nullptr;
+    return IsOpened() || m_path.empty() || FindNode(*GetSystemRegistry()) != nullptr;
 }
 
 bool RegKey::OpenKey(AccessMode mode) const
 {
-    if ( IsOpened() )
-    {
-        if ( mode <= m_mode )
-            return true;
-        m_lastSubkey = nullptr;
-        m_node = nullptr;
-        m_tree.reset();
-    }
+    if ( IsOpened() && mode <= m_mode )
+        return true;
+    m_tree.reset();
+    m_node = nullptr;
+    m_lastSubkey = nullptr;
 
-    std::shared_ptr<const RegistryTree> tree;
-    const RegistryNode* node = FindNode(tree);
+    const std::shared_ptr<const RegistryTree> tree = GetSystemRegistry();
+    const RegistryNode* const node = FindNode(*tree);
     const long error = !node ? ERROR_FILE_NOT_FOUND
                      : mode == Write ? ERROR_ACCESS_DENIED
                      : ERROR_SUCCESS;
@@ -270,26 +286,24 @@ bool RegKey::Close()
 bool RegKey::HasValue(const wxString& name) const
 {
     wxLogNull quiet;
-    static RegistryValue value;   // its buffers serve from call to call
-    return OpenKey(Read) && m_node->FindValue(name, value);
+    return OpenKey(Read) && m_node->FindValue(name);
 }
 
 bool RegKey::QueryValue(const wxString& name, wxString& value, bool raw) const
 {
     // A key that does not open logs that, then the read fails as well.
-    static RegistryValue found;   // its buffers serve from call to call
-    if ( !OpenKey(Read) || !m_node->FindValue(name, found) )
+    const RegistryValue* const found = OpenKey(Read) ? m_node->FindValue(name) : nullptr;
+    if ( !found )
     {
         wxString fullName = GetName();
         if ( !name.empty() )
             fullName << "\\" << name;
-        LogError(wxString::Format(_("Can't read value of '%s'"), fullName),
-                 ERROR_FILE_NOT_FOUND);
+        LogError(wxString::Format(_("Can't read value of '%s'"), fullName), ERROR_FILE_NOT_FOUND);
         return false;
     }
 
-    ReadTextData(found.GetData(), value);
-    if ( found.type == REG_EXPAND_SZ && !raw )
+    value = ReadTextData(found->GetData());
+    if ( found->GetType() == REG_EXPAND_SZ && !raw )
         value = ExpandEnvironmentVariables(value);
     return true;
 }
@@ -314,15 +328,20 @@ bool RegKey::GetNextKey(wxString& name, long& index) const
     }
 
     // Windows takes the index as unsigned: a negative one is past the end.
-    const RegistryNode* subkey = index >= 0 ? m_node->GetSubkey(static_cast<size_t>(index)) : nullptr;
-    if ( !subkey )
+    const RegistryNode::Subkeys& subkeys = m_node->GetSubkeys();
+    auto next = subkeys.end();
+    if ( m_lastSubkey && index == m_nextIndex )
+        next = subkeys.upper_bound(m_lastSubkey->GetUtf16Name());
+    else if ( index >= 0 && size_t(index) < subkeys.size() )
+        next = std::next(subkeys.begin(), index);
+    if ( next == subkeys.end() )
     {
         index = -1;
         return false;
     }
-    ++index;
-    subkey->GetName(name);
-    m_lastSubkey = subkey;
+    m_lastSubkey = next->get();
+    m_nextIndex = ++index;
+    name = m_lastSubkey->GetName();
     return true;
 }
 
@@ -377,6 +396,7 @@ void UseRegistry(RegistryTree tree)
     state.tree = std::make_shared<RegistryTree>(std::move(tree));
     state.winePrefix.clear();
     state.file.clear();
+    state.error.clear();
 }
 
 void ForgetRegistry()
@@ -385,6 +405,7 @@ void ForgetRegistry()
     state.tree.reset();
     state.winePrefix.clear();
     state.file.clear();
+    state.error.clear();
 }
 
 void platform::GetRegistrySource(wxString& kind, wxString& path)
@@ -394,4 +415,13 @@ void platform::GetRegistrySource(wxString& kind, wxString& path)
         LoadSystemRegistry(state);
     path = !state.file.empty() ? state.file : state.winePrefix;
     kind = !state.file.empty() ? "file" : !state.winePrefix.empty() ? "winePrefix" : "none";
+}
+
+bool platform::LoadRegistry(wxString& reason)
+{
+    SystemRegistry& state = GetState();
+    if ( !state.tree )
+        LoadSystemRegistry(state);
+    reason = state.error;
+    return state.error.empty();
 }

@@ -10,4 +10,10 @@ void GetRegistrySource(wxString& kind, wxString& path)
     path.clear();
 }
 
+// Windows' own registry is always there.
+bool LoadRegistry(wxString&)
+{
+    return true;
+}
+
 } // namespace platform

@@ -6,13 +6,15 @@ SEP = '=' * 70 + '\n'
 
 USAGE = (
     'Displays some informations about installed ASIO drivers.\n'
-    'Usage: asioprobe [-h] [--verbose] [-l <num>] [--isolate] [--timeout <num>] [--json]\n'
+    'Usage: asioprobe [-h] [--verbose] [-l <num>] [--isolate] [--timeout <num>] [--json]'
+    ' [--view <str>]\n'
     '  -h, --help       \tshow this help message\n'
     '  --verbose        \tgenerate verbose log messages\n'
     '  -l, --level=<num>\tdumping level, possible values: 0,1 (default),2,3\n'
     '  --isolate        \tquestion each driver in a process of its own\n'
     '  --timeout=<num>  \tseconds per driver, default 30; implies --isolate\n'
     '  --json           \tprint the report as one JSON document (UTF-8)\n'
+    '  --view=<str>     \tregistry views to read: 64, 32 or all\n'
 )
 
 TWO_NAMES = 'Name: alpha 100% Pro\nName: Beta Interface\n'
@@ -116,6 +118,21 @@ CASES = [
     Case('no registry at all', ['-l', '2'], None, 'Cannot find any ASIO driver.\n', NO_KEY_LOG,
          platforms=('linux',)),
     Case('empty asio key level 0', ['-l', '0'], 'empty-asio-key.reg', ''),
+
+    # A registry that was named and cannot be read is no machine without
+    # drivers: the reason, and the start-up failure's status.
+    Case('registry file missing', ['-l', '0'], stderr=
+         "@T Error: Can't read registry file 'missing.reg': No such file or directory\n",
+         status=255, env={'ASIOPROBE_REGISTRY': 'missing.reg'}, platforms=('linux',)),
+    Case('registry file a directory', [], stderr=
+         "@T Error: Can't read registry file '.': Is a directory\n",
+         status=255, env={'ASIOPROBE_REGISTRY': '.'}, platforms=('linux',)),
+    Case('registry file of no format', ['-l', '3'], registry_text='[HKEY_LOCAL_MACHINE\\SOFTWARE]\n',
+         stderr="@T Error: Can't read registry file '@DIR@/registry.reg': not a registry file\n",
+         status=255, platforms=('linux',)),
+    Case('wine prefix without system.reg', [], wine_prefix=True, stderr=
+         "@T Error: Can't read registry file '@DIR@/prefix/system.reg': No such file or directory\n",
+         status=255, platforms=('linux',)),
     Case('empty asio key', ['-l', '3'], 'empty-asio-key.reg', 'Found 0 ASIO driver(s).\n' + SEP),
 
     # Every way a driver key can fail the scan, among two that resolve.

@@ -93,6 +93,8 @@ CASES = [
     # The report on the same terminal: the line leaves no trace among it.
     slow_case('slow driver: a status line among the report', 'screen',
               [drawn_then_erased('Slow Device', '2 of 2')]),
+    slow_case('slow driver: a status line among the report [--isolate]', 'screen',
+              [drawn_then_erased('Slow Device', '2 of 2')], args=('--isolate', '-l', '2')),
     # What is logged while the line is shown gets a line of its own: from
     # the questioning thread, and from the parent that stops a child.
     slow_case('slow driver that fails: its error on a line of its own', 'terminal',
@@ -104,8 +106,8 @@ CASES = [
               stdout=CUT_REPORT),
     slow_case('hanging driver stopped: its error on a line of its own', 'terminal',
               [drawn_then_erased('Slow Device', '2 of 2', drawn=(1,),
-                                 log='@T Error: Driver "Slow Device" did not answer within 2 s;'
-                                     ' it was stopped.\n')],
+                                 log='@T Error: Driver "Slow Device" did not answer in init'
+                                     ' within 2 s; it was stopped.\n')],
               args=('--timeout=2', '-l', '2'),
               scripts={SAMPLE: SAMPLE_SCRIPT, SECOND: script('hang init')},
               stdout=CUT_REPORT, status=2),

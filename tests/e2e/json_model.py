@@ -36,6 +36,8 @@ SCAN_LINES = [
 SCAN_STEPS = {step for _, step, _ in SCAN_LINES}
 TOP_LINES = {'Fail to find ASIO registry key.': 'asioKey',
              'Fail to open ASIO registry key.': 'openAsioKey'}
+# The registry named could not be read: the document's error has the line.
+REGISTRY_LINE = re.compile(r"Can't read registry file '.*")
 DRIVER_LINES = [
     (re.compile(r'Fail to create driver .* instance\. Error code 0x([0-9a-f]{8})\.'), 'create'),
     (re.compile(r'Unable to get channels count\.'), 'getChannels'),
@@ -51,7 +53,8 @@ INIT_LINE = re.compile(r'Fail to initialize (.*)\.')
 PROCESS_LINES = [
     (re.compile(r'Driver ".*" could not be questioned: its process did not start \((.*)\)\.'),
      'start', ('message',)),
-    (re.compile(r'Driver ".*" did not answer within (\d+) s; it was stopped\.'), 'timeout', ('code',)),
+    (re.compile(r'Driver ".*" did not answer(?: in (\S+))? within (\d+) s; it was stopped\.'),
+     'timeout', ('call', 'code')),
     (re.compile(r'Driver ".*" crashed(?: in (\S+))? \((.*)\)\.'), 'crash', ('call', 'message')),
     (re.compile(r'Driver ".*" ended the process(?: in (\S+))? before its report was complete'
                 r'(?: \(exit status (-?\d+)\))?\.'), 'exit', ('call', 'code')),
@@ -72,6 +75,9 @@ def log_facts(stderr):
         i += 1
         if line in TOP_LINES:
             top = TOP_LINES[line]
+            continue
+        if REGISTRY_LINE.fullmatch(line):
+            top = {'step': 'registry', 'message': line}
             continue
         match = INIT_LINE.fullmatch(line)
         if match and i < len(lines):
@@ -166,7 +172,7 @@ def text_facts(stdout, stderr, level, cut=False):
         while failed and failed[-1]['step'] in ('crash', 'exit'):
             failed.pop()
     facts = {'error': top, 'skipped': skipped, 'failed': failed, 'drivers': []}
-    if stdout == 'Cannot find any ASIO driver.\n':
+    if stdout == 'Cannot find any ASIO driver.\n' or isinstance(top, dict):
         return facts
     lines = stdout.split('\n')
     assert lines.pop() == '', 'the report ends with a line break'
@@ -181,7 +187,12 @@ def text_facts(stdout, stderr, level, cut=False):
             continue
         driver = {'name': block[0][len('Name: '):], 'clsid': block[1][len('CLSID: '):],
                   'path': block[2][len('Path: '):]}
-        details = text_details(block[3:])
+        rest = block[3:]
+        view = re.fullmatch(r'View: (64|32)-bit', rest[0]) if rest else None
+        if view:
+            driver['view'] = int(view.group(1))
+            rest = rest[1:]
+        details = text_details(rest)
         if details is not None:
             driver['details'] = details
         facts['drivers'].append(driver)
@@ -195,8 +206,9 @@ def text_facts(stdout, stderr, level, cut=False):
 def json_facts(document):
     """What the document says, as the same model; numbers as the text
     report prints them where it rounds."""
-    facts = {'error': document.get('error', {}).get('step'), 'skipped': [], 'failed': [],
-             'drivers': []}
+    error = document.get('error', {})
+    facts = {'error': error if error.get('step') == 'registry' else error.get('step'),
+             'skipped': [], 'failed': [], 'drivers': []}
     for driver in document['drivers']:
         error = driver.get('error')
         if error and error['step'] in SCAN_STEPS:
@@ -208,14 +220,15 @@ def json_facts(document):
             facts['skipped'].append(shown)
             continue
         if error:
-            # messageBytes has no line in the log, nor has the call a
-            # time-out came in: cases_json checks them.
+            # messageBytes has no line in the log: cases_json checks it.
             shown = {key: error[key] for key in ('step', 'message', 'channel', 'direction', 'call')
-                     if key in error and not (key == 'call' and error['step'] == 'timeout')}
+                     if key in error}
             if error['step'] in ('create', 'timeout', 'exit'):
                 shown['code'] = error['code']
             facts['failed'].append(shown)
-        listed = {key: driver[key] for key in ('name', 'clsid', 'path') if key in driver}
+        # The text report shows a driver's view only after its path.
+        shown_keys = ('name', 'clsid', 'path', 'view') if document['level'] >= 1 else ('name',)
+        listed = {key: driver[key] for key in shown_keys if key in driver}
         if 'details' in driver:
             details = dict(driver['details'])
             rate = details['sampleRate']
@@ -284,6 +297,16 @@ def level_of(args):
     return 1 if level < 0 else level
 
 
+def views_of(args):
+    """The registry views that --view asks for, as the document lists them;
+    None without it."""
+    views = None
+    for arg in args:
+        if arg.startswith('--view='):
+            views = {'64': [64], '32': [32], 'all': [64, 32]}.get(arg[len('--view='):])
+    return views
+
+
 def check_document(run, utf8):
     """The run's document: parses, validates, and has the text run's facts."""
     try:
@@ -304,6 +327,9 @@ def check_document(run, utf8):
     level = level_of(run.case.args)
     if document['level'] != level:
         return f'level {document["level"]}, asked for {level}'
+    views = views_of(run.case.args)
+    if document.get('views') != views:
+        return f'views {document.get("views")!r}, asked for {views!r}'
     expected = text_facts(run.expected_stdout, run.expected_stderr, level, cut)
     found = differences(expected, json_facts(document), utf8)
     return 'the document and the text report differ:\n' + '\n'.join(found) if found else None
@@ -320,7 +346,7 @@ def variant(case, utf8=None, extra_checks=()):
     if utf8 is None:
         utf8 = utf8_locale(case)
     args = ['--json'] + case.args
-    if case.status == 255 and not case.stdout:
+    if case.status == 255 and not case.stdout and not REGISTRY_LINE.search(case.stderr):
         return dataclasses.replace(case, name=case.name + ' (json)', args=args,
                                    checks=list(extra_checks))
     return dataclasses.replace(

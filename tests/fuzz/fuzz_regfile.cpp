@@ -24,18 +24,16 @@ protected:
 
 void Walk(const RegistryNode& node, unsigned depth)
 {
-    for ( size_t i = 0; i < node.GetSubkeyCount(); ++i )
+    for ( const auto& subkey : node.GetSubkeys() )
     {
-        const RegistryNode* subkey = node.GetSubkey(i);
-        if ( !subkey || node.FindSubkey(subkey->GetName()) != subkey )
+        if ( node.FindSubkey(subkey->GetName()) != subkey.get() )
             std::abort();
         Walk(*subkey, depth + 1);
     }
     for ( const wxString& name : { wxString(), wxString("CLSID") } )
     {
-        RegistryValue value;
-        if ( node.FindValue(name, value) )
-            ReadTextData(value.GetData());
+        if ( const RegistryValue* value = node.FindValue(name) )
+            ReadTextData(value->GetData());
     }
 }
 

@@ -1,5 +1,6 @@
 // The registry file reader: both formats and their encodings, value data
-// as Windows stores them, and bad input rejected whole with one error line.
+// as Windows stores them, a file of no format refused whole and a bad line
+// costing only itself, with one error line each.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -75,10 +76,18 @@ bool Parse(const Bytes& bytes, RegistryTree& tree)
 
 Value ValueOf(const RegistryNode* key, const wxString& name)
 {
-    RegistryValue value;
-    if ( key && key->FindValue(name, value) )
-        return value;
+    const RegistryValue* value = key ? key->FindValue(name) : nullptr;
+    if ( value )
+        return *value;
     return std::nullopt;
+}
+
+std::vector<wxString> SubkeyNames(const RegistryNode& key)
+{
+    std::vector<wxString> names;
+    for ( const auto& subkey : key.GetSubkeys() )
+        names.push_back(subkey->GetName());
+    return names;
 }
 
 Value FindValue(const RegistryTree& tree, RegistryTree::Root root, const wxString& path, const wxString& name)
@@ -243,7 +252,7 @@ TEST(RegistryFile, ReadsDataAsTextUpToTheFirstNul)
     };
 
     for ( const auto& c : cases )
-        EXPECT_EQ(c.text, ReadTextData(RegistryData{ c.data.data(), c.data.size() })) << c.label;
+        EXPECT_EQ(c.text, ReadTextData(c.data)) << c.label;
 }
 
 TEST(RegistryFile, ReadsWineEscapes)
@@ -373,8 +382,7 @@ TEST(RegistryFile, FindsTheDefaultValueBeforeAnyNamedLookup)
     ASSERT_TRUE(Parse(MakeBytes("Windows Registry Editor Version 5.00\n"
                                 "[HKEY_LOCAL_MACHINE\\K]\n"
                                 "@=\"default\"\n"), tree));
-    const RegistryNode* key = tree.GetRootNode(RegistryTree::LocalMachine).GetSubkey(0);
-    ASSERT_NE(nullptr, key);
+    const RegistryNode* key = tree.GetRootNode(RegistryTree::LocalMachine).GetSubkeys().begin()->get();
     for ( int i = 0; i < 2; ++i )
     {
         const Value value = ValueOf(key, "");
@@ -402,12 +410,8 @@ TEST(RegistryFile, MatchesNamesWithoutCaseAndOrdersThemAsWindows)
 
     const RegistryNode* parent = tree.FindKey(RegistryTree::LocalMachine, "k");
     ASSERT_NE(nullptr, parent);
-    std::vector<wxString> names;
-    for ( size_t i = 0; i < parent->GetSubkeyCount(); ++i )
-        names.push_back(parent->GetSubkey(i)->GetName());
     const std::vector<wxString> expected = { "Alpha", "alpha2", "beta", "Zed", "_under", L"\u00E9t\u00E9" };
-    EXPECT_EQ(expected, names);
-    EXPECT_EQ(nullptr, parent->GetSubkey(names.size()));
+    EXPECT_EQ(expected, SubkeyNames(*parent));
 
     const Value value = FindValue(tree, RegistryTree::LocalMachine, "K\\aLpHa", "name");
     ASSERT_TRUE(value);
@@ -416,7 +420,7 @@ TEST(RegistryFile, MatchesNamesWithoutCaseAndOrdersThemAsWindows)
 }
 
 // The limits Windows puts on names and depth: at the limit is fine, one
-// past is an error.
+// past costs that line only, with one error line.
 TEST(RegistryFile, EnforcesWindowsLimits)
 {
     const std::string header = "Windows Registry Editor Version 5.00\n";
@@ -438,8 +442,6 @@ TEST(RegistryFile, EnforcesWindowsLimits)
         { "[HKLM\\" + std::string(256, 'k') + "]", "key name too long" },
         { deepest + "]", nullptr },
         { deepest + "\\k]", "key nested too deep" },
-        // The names it shares with the line before count too.
-        { deepest + "]\n" + deepest + "\\k]", "key nested too deep" },
         { deepestClass + "]", nullptr },
         { deepestClass + "\\k]", "key nested too deep" },
         { "[HKLM\\K]\n\"" + std::string(16383, 'v') + "\"=\"x\"", nullptr },
@@ -451,14 +453,13 @@ TEST(RegistryFile, EnforcesWindowsLimits)
         SCOPED_TRACE(c.line.substr(0, 40));
         LogCapture log;
         RegistryTree tree;
-        const bool ok = Parse(MakeBytes(header + c.line + "\n"), tree);
+        EXPECT_TRUE(Parse(MakeBytes(header + c.line + "\n[HKLM\\After]\n\"a\"=\"b\"\n"), tree));
+        EXPECT_TRUE(FindValue(tree, RegistryTree::LocalMachine, "After", "a"));
         if ( !c.error )
         {
-            EXPECT_TRUE(ok);
             EXPECT_TRUE(log.lines.empty());
             continue;
         }
-        EXPECT_FALSE(ok);
         const int line = c.line.find('\n') == std::string::npos ? 2 : 3;
         EXPECT_EQ(std::vector<std::string>{ "Error: Can't read registry file 'test.reg', line "
                                             + std::to_string(line) + ": " + c.error },
@@ -466,17 +467,32 @@ TEST(RegistryFile, EnforcesWindowsLimits)
     }
 }
 
-// Whatever is wrong, one error line says where and what, and the tree is
-// left empty: nothing half-read.
-TEST(RegistryFile, RejectsBadInputWholeWithOneErrorLine)
+// A value takes what the file holds, however large: a 2 MB binary over
+// many lines, a 5 MB string.
+TEST(RegistryFile, ReadsValuesOfAnySize)
 {
-    const std::string v5 = "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\Good]\n\"v\"=\"x\"\n";
-    const std::string wine = "WINE REGISTRY Version 2\n[Good] 0\n\"v\"=\"x\"\n";
-    const std::string file = "Error: Can't read registry file 'test.reg': ";
-    const std::string line4 = "Error: Can't read registry file 'test.reg', line 4: ";
+    std::string text = "Windows Registry Editor Version 5.00\n[HKLM\\K]\n\"bin\"=hex:";
+    const size_t binarySize = size_t(2) << 20;
+    for ( size_t i = 0; i < binarySize; ++i )
+        text += (i % 25 == 24) ? "ab,\\\n  " : "ab,";
+    text += "\n\"sz\"=\"" + std::string(size_t(5) << 20, 's') + "\"\n";
 
-    Bytes oddUtf16 = MakeUtf16File(WidenUtf8(v5 + "\"w\"=\"y\""));
-    oddUtf16.push_back('z');
+    LogCapture log;
+    RegistryTree tree;
+    ASSERT_TRUE(Parse(MakeBytes(text), tree));
+    EXPECT_TRUE(log.lines.empty());
+    const Value binary = FindValue(tree, RegistryTree::LocalMachine, "K", "bin");
+    ASSERT_TRUE(binary);
+    EXPECT_EQ(Bytes(binarySize, 0xAB), DataOf(binary));
+    const Value sz = FindValue(tree, RegistryTree::LocalMachine, "K", "sz");
+    ASSERT_TRUE(sz);
+    EXPECT_EQ(size_t(5) << 20, ReadTextData(sz->GetData()).length());
+}
+
+// What no reader can take is refused whole, with one error line, and the
+// tree is left empty.
+TEST(RegistryFile, RefusesAFileOfNoFormatWhole)
+{
     Bytes garbage;
     for ( int i = 0; i < 4096; ++i )
         garbage.push_back(static_cast<unsigned char>(i * 131 + 7));
@@ -485,63 +501,133 @@ TEST(RegistryFile, RejectsBadInputWholeWithOneErrorLine)
     {
         const char* name;
         Bytes bytes;
-        std::string error;
     } cases[] =
     {
-        { "empty", {}, file + "not a registry file" },
-        { "blank", MakeBytes("\r\n  \n"), file + "not a registry file" },
-        { "truncated header", MakeBytes("Windows Registry Ed"), file + "not a registry file" },
-        { "binary garbage", garbage, file + "not a registry file" },
-        { "unterminated string", MakeBytes(v5 + "\"w\"=\"abc"), line4 + "unterminated string" },
-        { "unterminated name", MakeBytes(v5 + "\"w\\\"=x"), line4 + "unterminated string" },
-        { "export escape", MakeBytes(v5 + "\"w\"=\"C:\\dir\""), line4 + "bad escape sequence" },
-        { "wine escape", MakeBytes(wine + "\"w\"=\"\\q\""), line4 + "bad escape sequence" },
-        { "wine hex escape", MakeBytes(wine + "\"w\"=\"\\xg\""), line4 + "bad escape sequence" },
-        { "hex digit", MakeBytes(v5 + "\"w\"=hex:0g"), line4 + "bad hex data" },
-        { "hex separator", MakeBytes(v5 + "\"w\"=hex:01 02"), line4 + "bad hex data" },
-        { "hex comma", MakeBytes(v5 + "\"w\"=hex:01,,02"), line4 + "bad hex data" },
-        { "continued hex on the next line",
-          MakeBytes(v5 + "\"w\"=hex:01,\\\n  02,zz"), "Error: Can't read registry file 'test.reg', line 5: bad hex data" },
-        { "hex cut short", MakeBytes(v5 + "\"w\"=hex:01,\\"), line4 + "unexpected end of file" },
-        { "unknown type", MakeBytes(v5 + "\"w\"=qword:01"), line4 + "unknown value type" },
-        { "hex type", MakeBytes(v5 + "\"w\"=hex(zz):00"), line4 + "unknown value type" },
-        { "str in an export", MakeBytes(v5 + "\"w\"=str(2):\"x\""), line4 + "unknown value type" },
-        { "wine str type", MakeBytes(wine + "\"w\"=str(2)\"x\""), line4 + "unknown value type" },
-        { "dword too long", MakeBytes(v5 + "\"w\"=dword:123456789"), line4 + "bad dword value" },
-        { "dword empty", MakeBytes(v5 + "\"w\"=dword:"), line4 + "bad dword value" },
-        { "no equals", MakeBytes(v5 + "\"w\" \"x\""), line4 + "expected '='" },
-        { "text after value", MakeBytes(v5 + "\"w\"=\"x\" y"), line4 + "unexpected text after value" },
-        { "unexpected text", MakeBytes(v5 + "w=x"), line4 + "unexpected text" },
-        { "no bracket", MakeBytes(v5 + "[HKEY_LOCAL_MACHINE\\Other"), line4 + "expected ']'" },
-        { "wine no bracket", MakeBytes(wine + "[Other"), line4 + "expected ']'" },
-        { "unknown root", MakeBytes(v5 + "[HKEY_ELSEWHERE\\Other]"), line4 + "unknown root key" },
-        { "empty key name", MakeBytes(v5 + "[HKEY_LOCAL_MACHINE\\a\\\\b]"), line4 + "empty key name" },
-        { "wine empty key name", MakeBytes(wine + "[a\\\\\\\\b] 0"), line4 + "empty key name" },
-        // A fault of the path's text is told before a name past a limit.
-        { "wine escape after an empty key name", MakeBytes(wine + "[a\\\\\\\\b\\q] 0"),
-          line4 + "bad escape sequence" },
-        { "root removal", MakeBytes(v5 + "[-HKEY_LOCAL_MACHINE]"), line4 + "cannot remove a root key" },
-        { "value before any key",
-          MakeBytes("REGEDIT4\n\"v\"=\"x\""), "Error: Can't read registry file 'test.reg', line 2: value outside a key" },
-        { "NUL byte", MakeBytes(v5 + std::string("\"w\"=\"a\0b\"", 9)), line4 + "NUL character" },
-        { "line too long", MakeBytes(v5 + ";" + std::string(size_t(4) << 20, 'x')), line4 + "line too long" },
-        { "hex value too long",
-          MakeBytes(v5 + "\"w\"=hex:" + std::string(size_t(2) << 20, ' ') + "\\\n"
-                    + std::string((size_t(2) << 20) + 10, ' ') + "00"),
-          "Error: Can't read registry file 'test.reg', line 5: line too long" },
-        { "odd UTF-16", oddUtf16, line4 + "incomplete UTF-16 character" },
+        { "empty", {} },
+        { "blank", MakeBytes("\r\n  \n") },
+        { "truncated header", MakeBytes("Windows Registry Ed") },
+        { "binary garbage", garbage },
+        { "header not first", MakeBytes("[HKEY_LOCAL_MACHINE\\K]\nREGEDIT4\n") },
     };
 
     for ( const auto& c : cases )
     {
         SCOPED_TRACE(c.name);
         RegistryTree tree;
-        ASSERT_TRUE(Parse(MakeBytes(v5), tree));
+        ASSERT_TRUE(Parse(MakeBytes(driversExport), tree));
 
         LogCapture log;
-        EXPECT_FALSE(Parse(c.bytes, tree));
-        EXPECT_EQ(std::vector<std::string>{ c.error }, log.lines);
+        wxString reason;
+        EXPECT_FALSE(ParseRegistryText(c.bytes.data(), c.bytes.size(), "test.reg", tree, reason));
+        const std::string error = "Can't read registry file 'test.reg': not a registry file";
+        EXPECT_EQ(std::vector<std::string>{ "Error: " + error }, log.lines);
+        EXPECT_EQ(error, reason.utf8_string());
         EXPECT_TRUE(tree.IsEmpty());
+    }
+}
+
+// A line that breaks a rule costs only itself: one error line says where
+// and what, the value before it stays and the key after it is read.
+TEST(RegistryFile, ABadLineCostsOnlyItself)
+{
+    const std::string v5 = "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\Good]\n\"v\"=\"x\"\n";
+    const std::string wine = "WINE REGISTRY Version 2\n[Good] 0\n\"v\"=\"x\"\n";
+    const std::string v5After = "\n[HKEY_LOCAL_MACHINE\\After]\n\"a\"=\"b\"\n";
+    const std::string wineAfter = "\n[After] 0\n\"a\"=\"b\"\n";
+
+    const struct
+    {
+        const char* name;
+        bool wine;
+        std::string text;   // from line 4 on
+        int line;
+        const char* error;
+    } cases[] =
+    {
+        { "unterminated string", false, "\"w\"=\"abc", 4, "unterminated string" },
+        { "unterminated name", false, "\"w\\\"=x", 4, "unterminated string" },
+        { "export escape", false, "\"w\"=\"C:\\dir\"", 4, "bad escape sequence" },
+        { "wine escape", true, "\"w\"=\"\\q\"", 4, "bad escape sequence" },
+        { "wine hex escape", true, "\"w\"=\"\\xg\"", 4, "bad escape sequence" },
+        { "hex digit", false, "\"w\"=hex:0g", 4, "bad hex data" },
+        { "hex separator", false, "\"w\"=hex:01 02", 4, "bad hex data" },
+        { "hex comma", false, "\"w\"=hex:01,,02", 4, "bad hex data" },
+        { "continued hex on the next line", false, "\"w\"=hex:01,\\\n  02,zz", 5, "bad hex data" },
+        // The lines a bad one goes on to go with it, silently.
+        { "bad hex that goes on", false, "\"w\"=hex:0z,\\\n  02,\\\n  03", 4, "bad hex data" },
+        { "unknown type", false, "\"w\"=qword:01", 4, "unknown value type" },
+        { "hex type", false, "\"w\"=hex(zz):00", 4, "unknown value type" },
+        { "str in an export", false, "\"w\"=str(2):\"x\"", 4, "unknown value type" },
+        { "wine str type", true, "\"w\"=str(2)\"x\"", 4, "unknown value type" },
+        { "dword too long", false, "\"w\"=dword:123456789", 4, "bad dword value" },
+        { "dword empty", false, "\"w\"=dword:", 4, "bad dword value" },
+        { "no equals", false, "\"w\" \"x\"", 4, "expected '='" },
+        { "text after value", false, "\"w\"=\"x\" y", 4, "unexpected text after value" },
+        { "unexpected text", false, "w=x", 4, "unexpected text" },
+        { "no bracket", false, "[HKEY_LOCAL_MACHINE\\Other", 4, "expected ']'" },
+        { "wine no bracket", true, "[Other", 4, "expected ']'" },
+        { "unknown root", false, "[HKEY_ELSEWHERE\\Other]", 4, "unknown root key" },
+        { "empty key name", false, "[HKEY_LOCAL_MACHINE\\a\\\\b]", 4, "empty key name" },
+        { "wine empty key name", true, "[a\\\\\\\\b] 0", 4, "empty key name" },
+        // A fault of the path's text is told before a name past a limit.
+        { "wine escape after an empty key name", true, "[a\\\\\\\\b\\q] 0", 4, "bad escape sequence" },
+        { "root removal", false, "[-HKEY_LOCAL_MACHINE]", 4, "cannot remove a root key" },
+        { "NUL byte", false, std::string("\"w\"=\"a\0b\"", 9), 4, "NUL character" },
+        { "long comment is no fault", false, ";" + std::string(size_t(4) << 20, 'x'), 0, nullptr },
+    };
+
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        RegistryTree tree;
+        const std::string text = c.wine ? wine + c.text + wineAfter : v5 + c.text + v5After;
+        ASSERT_TRUE(Parse(MakeBytes(text), tree));
+        std::vector<std::string> expected;
+        if ( c.error )
+            expected.push_back("Error: Can't read registry file 'test.reg', line " + std::to_string(c.line)
+                               + ": " + c.error);
+        EXPECT_EQ(expected, log.lines);
+        EXPECT_TRUE(FindValue(tree, RegistryTree::LocalMachine, "Good", "v"));
+        EXPECT_FALSE(FindValue(tree, RegistryTree::LocalMachine, "Good", "w"));
+        EXPECT_TRUE(FindValue(tree, RegistryTree::LocalMachine, "After", "a"));
+        EXPECT_EQ((std::vector<wxString>{ "After", "Good" }),
+                  SubkeyNames(tree.GetRootNode(RegistryTree::LocalMachine)));
+    }
+}
+
+// Faults that only the file's end shows, and a key line that fails: its
+// values go nowhere, not to the key before it.
+TEST(RegistryFile, ABadLineAtTheEndOrUnderABadKey)
+{
+    const std::string v5 = "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\Good]\n\"v\"=\"x\"\n";
+    Bytes oddUtf16 = MakeUtf16File(WidenUtf8(v5 + "\"w\"=\"y\""));
+    oddUtf16.push_back('z');
+
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+        std::string error;
+    } cases[] =
+    {
+        { "hex cut short", MakeBytes(v5 + "\"w\"=hex:01,\\"), "line 4: unexpected end of file" },
+        { "odd UTF-16", oddUtf16, "line 4: incomplete UTF-16 character" },
+        { "value before any key", MakeBytes("REGEDIT4\n\"w\"=\"x\"\n[HKEY_LOCAL_MACHINE\\Good]\n\"v\"=\"x\""),
+          "line 2: value outside a key" },
+        { "values under a bad key line", MakeBytes(v5 + "[HKEY_LOCAL_MACHINE\\Good\\]\n\"w\"=\"y\"\n"),
+          "line 4: empty key name" },
+    };
+
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        RegistryTree tree;
+        ASSERT_TRUE(Parse(c.bytes, tree));
+        EXPECT_EQ(std::vector<std::string>{ "Error: Can't read registry file 'test.reg', " + c.error }, log.lines);
+        EXPECT_TRUE(FindValue(tree, RegistryTree::LocalMachine, "Good", "v"));
+        EXPECT_FALSE(FindValue(tree, RegistryTree::LocalMachine, "Good", "w"));
     }
 }
 
@@ -603,16 +689,21 @@ TEST_F(RegistryFileOnDisk, NamesTheFileAndTheSystemsReason)
         RegistryTree tree;
         ASSERT_TRUE(Parse(MakeBytes(driversExport), tree));
         LogCapture log;
-        EXPECT_FALSE(LoadRegistryFile(c.path, tree));
-        EXPECT_EQ(std::vector<std::string>{ "Error: Can't read registry file '" + c.path + "': " + c.reason },
-                  log.lines);
+        wxString reason;
+        EXPECT_FALSE(LoadRegistryFile(c.path, tree, reason));
+        const std::string error = "Can't read registry file '" + c.path + "': " + c.reason;
+        EXPECT_EQ(std::vector<std::string>{ "Error: " + error }, log.lines);
+        EXPECT_EQ(error, reason.utf8_string());
         EXPECT_TRUE(tree.IsEmpty());
     }
 
+    // A bad line is told with the file's name as given, and costs only itself.
     const std::string bad = AddFile("bad.reg", MakeBytes("REGEDIT4\n[HKLM\\a"));
     LogCapture log;
     RegistryTree tree;
-    EXPECT_FALSE(LoadRegistryFile(bad, tree));
+    wxString reason;
+    EXPECT_TRUE(LoadRegistryFile(bad, tree, reason));
+    EXPECT_TRUE(reason.empty());
     EXPECT_EQ(std::vector<std::string>{ "Error: Can't read registry file '" + bad + "', line 2: expected ']'" },
               log.lines);
 }
@@ -621,7 +712,8 @@ TEST_F(RegistryFileOnDisk, ReadsAWinePrefixRegistry)
 {
     LogCapture log;
     RegistryTree tree;
-    ASSERT_TRUE(LoadRegistryFile(ASIOPROBE_SOURCE_DIR "/tests/fixtures/registry/wine-system.reg", tree));
+    wxString reason;
+    ASSERT_TRUE(LoadRegistryFile(ASIOPROBE_SOURCE_DIR "/tests/fixtures/registry/wine-system.reg", tree, reason));
     EXPECT_TRUE(log.lines.empty());
 
     const RegistryNode* asio = tree.FindKey(RegistryTree::LocalMachine, "Software\\ASIO");
@@ -667,7 +759,8 @@ TEST(RegistryFile, ReadsAPipeToItsEnd)
 
     LogCapture log;
     RegistryTree tree;
-    const bool loaded = LoadRegistryFile("/dev/fd/" + std::to_string(ends[0]), tree);
+    wxString reason;
+    const bool loaded = LoadRegistryFile("/dev/fd/" + std::to_string(ends[0]), tree, reason);
     writer.join();
     close(ends[0]);
     ASSERT_TRUE(loaded);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -420,6 +421,105 @@ TEST_F(RegKeyTest, EnumerationFailuresAreLogged)
         "Error: Can't enumerate subkeys of key 'HKLM\\Software\\ASIO' (error 6: The handle is invalid.)",
     };
     EXPECT_EQ(expected, log.lines);
+}
+
+// The 32-bit view finds what a 32-bit process registered on a 64-bit
+// Windows: in Wine's system.reg the classes are below Software\Classes, in
+// an export below HKEY_CLASSES_ROOT; the name stays the one asked for.
+TEST(RegKeyView, ThirtyTwoBitViewReadsTheWow6432NodeCopies)
+{
+    const char wineFile[] =
+        "WINE REGISTRY Version 2\n"
+        "[Software\\\\ASIO\\\\Own] 0\n"
+        "\"From\"=\"64\"\n"
+        "[Software\\\\Wow6432Node\\\\ASIO\\\\Other] 0\n"
+        "\"From\"=\"32\"\n"
+        "[Software\\\\Classes\\\\CLSID\\\\{A}] 0\n"
+        "\"From\"=\"64\"\n"
+        "[Software\\\\Classes\\\\Wow6432Node\\\\CLSID\\\\{A}] 0\n"
+        "\"From\"=\"32\"\n"
+        "[Software\\\\Classes\\\\.wav] 0\n"
+        "\"From\"=\"shared\"\n";
+    const char exportFile[] =
+        "Windows Registry Editor Version 5.00\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO\\Own]\n"
+        "\"From\"=\"64\"\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\ASIO\\Other]\n"
+        "\"From\"=\"32\"\n"
+        "[HKEY_CLASSES_ROOT\\CLSID\\{A}]\n"
+        "\"From\"=\"64\"\n"
+        "[HKEY_CLASSES_ROOT\\Wow6432Node\\CLSID\\{A}]\n"
+        "\"From\"=\"32\"\n"
+        "[HKEY_CLASSES_ROOT\\.wav]\n"
+        "\"From\"=\"shared\"\n";
+
+    const RegKey::WOW64ViewMode own = RegKey::WOW64ViewMode_Default;
+    const RegKey::WOW64ViewMode v32 = RegKey::WOW64ViewMode_32;
+    const RegKey::WOW64ViewMode v64 = RegKey::WOW64ViewMode_64;
+    const struct
+    {
+        RegKey::WOW64ViewMode view;
+        RegKey::StdKey root;
+        const char* path;
+        const char* from;   // null: the key is missing in that view
+    } cases[] =
+    {
+        { own, RegKey::HKLM, "Software\\ASIO\\Own", "64" },
+        { v64, RegKey::HKLM, "Software\\ASIO\\Own", "64" },
+        { v32, RegKey::HKLM, "Software\\ASIO\\Own", nullptr },
+        { v32, RegKey::HKLM, "software\\asio\\other", "32" },
+        { own, RegKey::HKLM, "Software\\ASIO\\Other", nullptr },
+        { v32, RegKey::HKLM, "Software\\Wow6432Node\\ASIO\\Other", "32" },
+        { v32, RegKey::HKLM, "Software\\\\ASIO\\Other", nullptr },
+        { v32, RegKey::HKLM, "SoftwareX\\ASIO\\Other", nullptr },
+        { own, RegKey::HKCR, "CLSID\\{A}", "64" },
+        { v32, RegKey::HKCR, "clsid\\{a}", "32" },
+        { v32, RegKey::HKLM, "Software\\Classes\\CLSID\\{A}", "32" },
+        { v64, RegKey::HKLM, "Software\\Classes\\CLSID\\{A}", "64" },
+        { v32, RegKey::HKCR, ".wav", "shared" },
+        { v32, RegKey::HKLM, "Software\\Classes\\.wav", "shared" },
+    };
+
+    for ( const char* file : { wineFile, exportFile } )
+    {
+        RegistryTree tree;
+        ASSERT_TRUE(ParseRegistryText(file, strlen(file), "test", tree));
+        UseRegistry(std::move(tree));
+        for ( const auto& c : cases )
+        {
+            const RegKey key(c.root, c.path, c.view);
+            EXPECT_EQ(c.view, key.GetView());
+            EXPECT_EQ(c.root == RegKey::HKLM ? "HKLM\\" + wxString(c.path) : "HKCR\\" + wxString(c.path),
+                      key.GetName());
+            wxString from;
+            wxLogNull quiet;
+            EXPECT_EQ(c.from != nullptr, key.QueryValue("From", from)) << key.GetName() << file;
+            if ( c.from )
+            {
+                EXPECT_EQ(wxString(c.from), from) << key.GetName() << file;
+            }
+        }
+
+        // A key made from another keeps its view, whether the parent is open
+        // or not, and lists the subkeys of that view.
+        RegKey software(RegKey::HKLM, "Software", v32);
+        RegKey asio(software, "ASIO");
+        EXPECT_EQ(v32, asio.GetView());
+        EXPECT_EQ(wxString("HKLM\\Software\\ASIO"), asio.GetName());
+        wxString name;
+        long index = 0;
+        ASSERT_TRUE(asio.GetFirstKey(name, index)) << file;
+        EXPECT_EQ(wxString("Other"), name);
+        EXPECT_FALSE(asio.GetNextKey(name, index));
+        ASSERT_TRUE(software.Open(RegKey::Read));
+        const RegKey other(software, "ASIO\\Other");
+        EXPECT_EQ(v32, other.GetView());
+        EXPECT_TRUE(other.HasValue("From")) << file;
+        RegKey classes(RegKey::HKCR, "", v32);
+        ASSERT_TRUE(classes.Open(RegKey::Read));
+        EXPECT_TRUE(RegKey(classes, "CLSID\\{A}").Exists()) << file;
+    }
+    ForgetRegistry();
 }
 
 // The registry comes from ASIOPROBE_REGISTRY, once; its file's error shows

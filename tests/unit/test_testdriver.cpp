@@ -388,6 +388,8 @@ TEST_F(TestDriverTest, FaultyScriptsMakeTheClassUnavailable)
         { "sleep init\n", "line 1: expected milliseconds" },
         { "sleep init -1\n", "line 1: milliseconds must not be negative" },
         { "setlocale init de_DE\n", "line 1: locale needs a quoted string" },
+        { "append init \"registry.reg\"\n", "line 1: text needs a quoted string" },
+        { "printf init\n", "line 1: text needs a quoted string" },
         { "rounding init up\n", "line 1: rounding mode must be nearest, upward, downward or towardzero" },
     };
     for ( const auto& row : rows )
