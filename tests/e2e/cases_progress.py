@@ -34,6 +34,9 @@ class TerminalCase(Case):
     # 'screen': both on the terminal; 'file': standard error in a file.
     stderr_to: Optional[str] = None
     platforms: tuple = ('linux',)
+    # Needs the drivers questioned within a second, which a run under a
+    # slow wrapper (valgrind) may not be.
+    within_a_second: bool = False
 
 
 def record(run):
@@ -116,8 +119,14 @@ CASES = [
               args=('--isolate', '-l', '2')),
     TerminalCase('drivers that answer at once: no status line', ['-l', '2'],
                  registry_text=SLOW_SECOND, scripts={SAMPLE: SAMPLE_SCRIPT, SECOND: SAMPLE_SCRIPT},
-                 stdout=SLOW_REPORT, stderr_to='terminal', checks=[nothing_received]),
+                 stdout=SLOW_REPORT, stderr_to='terminal', checks=[nothing_received],
+                 within_a_second=True),
 ]
+
+
+def cases(wrapped):
+    """The Linux cases for a run with a wrapper (`wrapped`) or without."""
+    return [case for case in CASES if not (wrapped and case.within_a_second)]
 
 
 def drawn_on_console(name, place):
