@@ -40,7 +40,7 @@ int DumpApp::Report(ReportWriter& writer, Questioning& questioning)
     }
 
     writer.BeginList(drivers.GetCount());
-    DetailReport details(dumpLevel, writer, questioning);
+    DetailReport details(dumpLevel, writer, questioning, drivers.GetCount());
     const std::vector<SkippedDriver>& skipped = failures.skipped;
     size_t nextSkipped = 0;
     size_t listed = 0;

@@ -8,7 +8,9 @@ The cases of run_cases.py, with the differences that Windows itself makes
 cases only Windows can show, and those of the two registry views
 (cases_views; they need the other build's test driver), and the drivers
 that the other build questions (cases_isolation; they need it); each also with
---json (cases_windows.json_variants). Exits non-zero when any case fails,
+--json (cases_windows.json_variants). Then the cases of DLLs loaded from
+beside the executable and the driver (cases_planting), and of the status
+line on a console (cases_progress). Exits non-zero when any case fails,
 when none ran, or when Wine cannot start."""
 
 import argparse
@@ -18,6 +20,8 @@ import sys
 import cases_detail
 import cases_isolation
 import cases_listing
+import cases_planting
+import cases_progress
 import cases_support
 import cases_views
 import cases_windows
@@ -51,6 +55,7 @@ def main():
         (cases_isolation.OTHER_BITNESS[options.bits] if options.other_asioprobe else []),
         differences))
     cases += cases_windows.json_variants(cases, options.bits)
+    cases += cases_planting.CASES + cases_progress.WINDOWS_CASES
 
     target = WineTarget(options.asioprobe, options.testdriver, options.timeout,
                         options.bits, options.other_testdriver, options.other_asioprobe)
@@ -59,7 +64,8 @@ def main():
     signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
     try:
         target.start()
-        return 0 if harness.run_all(cases, target, options.only) else 1
+        return 0 if harness.run_all(cases, cases_planting.PlantingTarget(target),
+                                    options.only) else 1
     except WineUnavailable as error:
         print(f'Wine cannot run the Windows build: {error}', file=sys.stderr)
         return 2
