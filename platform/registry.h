@@ -73,6 +73,12 @@ private:
     StdKey m_root;
     wxString m_path;
     WOW64ViewMode m_view;
+    // A key made from an open one is looked up below it, as Windows opens a
+    // subkey of an open key, as long as the registry is the one the parent
+    // was opened in; m_path goes on below it from m_belowParent.
+    std::shared_ptr<const RegistryTree> m_parentTree;
+    const RegistryNode* m_parentNode = nullptr;
+    size_t m_belowParent = 0;
     // An open key keeps the tree it was opened in, whatever the registry
     // is replaced with meanwhile.
     mutable std::shared_ptr<const RegistryTree> m_tree;

@@ -29,7 +29,13 @@ enum RegistryValueType
 
 // One UTF-16 code unit upper-cased as Windows does it, over the whole basic
 // plane whatever the process's locale.
-char16_t UpperCaseUnit(char16_t c);
+char16_t UpperCaseBeyondAscii(char16_t c);
+inline char16_t UpperCaseUnit(char16_t c)
+{
+    if ( c < 0x80 )
+        return c >= 'a' && c <= 'z' ? char16_t(c - 'a' + 'A') : c;
+    return UpperCaseBeyondAscii(c);
+}
 
 // The value of a hex digit in either case, -1 for any other character.
 constexpr int GetHexDigit(char32_t c)
@@ -67,9 +73,6 @@ struct WindowsOrder
     bool operator()(const std::unique_ptr<RegistryNode>& a, const std::unique_ptr<RegistryNode>& b) const;
     bool operator()(const std::unique_ptr<RegistryNode>& a, const std::u16string& b) const;
     bool operator()(const std::u16string& a, const std::unique_ptr<RegistryNode>& b) const;
-    bool operator()(const RegistryValue& a, const RegistryValue& b) const;
-    bool operator()(const RegistryValue& a, const std::u16string& b) const;
-    bool operator()(const std::u16string& a, const RegistryValue& b) const;
 };
 
 struct RegistryValue
@@ -118,7 +121,9 @@ public:
 private:
     std::u16string m_name;
     Subkeys m_subkeys;
-    std::set<RegistryValue, WindowsOrder> m_values;
+    // As Windows keeps them: a list in the order they were first set,
+    // searched from the start.
+    std::vector<RegistryValue> m_values;
 };
 
 class RegistryTree
