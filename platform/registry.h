@@ -13,6 +13,7 @@
 typedef wxRegKey RegistryKey;
 #else
 #include <memory>
+#include <string>
 
 class RegistryNode;
 class RegistryTree;
@@ -86,7 +87,7 @@ private:
     mutable AccessMode m_mode = Read;
     // The subkey GetNextKey gave last, while the key stays open, and the
     // index that comes after it: a listing goes on from there.
-    mutable const RegistryNode* m_lastSubkey = nullptr;
+    mutable const std::u16string* m_lastSubkey = nullptr;
     mutable long m_nextIndex = -1;
 };
 

@@ -323,7 +323,7 @@ private:
     size_t m_nameCount = 0;
     // The root and the keys of the last key line that made a key.
     int m_lastRoot = -1;
-    std::vector<RegistryNode*> m_lastKeys;
+    std::vector<RegistryNode::Subkeys::value_type*> m_lastKeys;
     // The value whose hex data go on over the next line, and whether they
     // are read or, after a fault, only passed over.
     RegistryValue m_value;
@@ -514,15 +514,16 @@ const char* Reader::ReadKeyLine(Pos p, Pos end)
     if ( root != m_lastRoot )
         m_lastKeys.clear();
     while ( same < m_lastKeys.size() && first + same < m_nameCount
-            && m_lastKeys[same]->GetUtf16Name() == m_names[first + same] )
+            && m_lastKeys[same]->first == m_names[first + same] )
         ++same;
     m_lastKeys.resize(same);
     if ( same )
-        key = m_lastKeys.back();
+        key = &m_lastKeys.back()->second;
     for ( size_t i = first + same; i < m_nameCount; ++i )
     {
-        key = &key->AddSubkey(m_names[i]);
-        m_lastKeys.push_back(key);
+        RegistryNode::Subkeys::value_type& entry = key->AddSubkeyEntry(m_names[i]);
+        m_lastKeys.push_back(&entry);
+        key = &entry.second;
     }
     m_lastRoot = root;
     m_key = key;

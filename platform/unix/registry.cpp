@@ -342,7 +342,7 @@ bool RegKey::GetNextKey(wxString& name, long& index) const
     const RegistryNode::Subkeys& subkeys = m_node->GetSubkeys();
     auto next = subkeys.end();
     if ( m_lastSubkey && index == m_nextIndex )
-        next = subkeys.upper_bound(m_lastSubkey->GetUtf16Name());
+        next = subkeys.upper_bound(*m_lastSubkey);
     else if ( index >= 0 && size_t(index) < subkeys.size() )
         next = std::next(subkeys.begin(), index);
     if ( next == subkeys.end() )
@@ -350,9 +350,9 @@ bool RegKey::GetNextKey(wxString& name, long& index) const
         index = -1;
         return false;
     }
-    m_lastSubkey = next->get();
+    m_lastSubkey = &next->first;
     m_nextIndex = ++index;
-    name = m_lastSubkey->GetName();
+    name = MakeString(m_lastSubkey->data(), m_lastSubkey->size());
     return true;
 }
 

@@ -109,21 +109,6 @@ bool WindowsOrder::operator()(const std::u16string& a, const std::u16string& b) 
     return a.size() < b.size();
 }
 
-bool WindowsOrder::operator()(const std::unique_ptr<RegistryNode>& a, const std::unique_ptr<RegistryNode>& b) const
-{
-    return (*this)(a->GetUtf16Name(), b->GetUtf16Name());
-}
-
-bool WindowsOrder::operator()(const std::unique_ptr<RegistryNode>& a, const std::u16string& b) const
-{
-    return (*this)(a->GetUtf16Name(), b);
-}
-
-bool WindowsOrder::operator()(const std::u16string& a, const std::unique_ptr<RegistryNode>& b) const
-{
-    return (*this)(a, b->GetUtf16Name());
-}
-
 // ----------------------------------------------------------------------------
 // RegistryNode
 // ----------------------------------------------------------------------------
@@ -131,13 +116,13 @@ bool WindowsOrder::operator()(const std::u16string& a, const std::unique_ptr<Reg
 const RegistryNode* RegistryNode::FindSubkey(const wxString& name) const
 {
     const auto found = m_subkeys.find(ToUtf16(name));
-    return found == m_subkeys.end() ? nullptr : found->get();
+    return found == m_subkeys.end() ? nullptr : &found->second;
 }
 
 RegistryNode* RegistryNode::FindSubkey(const std::u16string& name)
 {
     const auto found = m_subkeys.find(name);
-    return found == m_subkeys.end() ? nullptr : found->get();
+    return found == m_subkeys.end() ? nullptr : &found->second;
 }
 
 const RegistryNode* RegistryNode::FindPath(const wxString& path) const
@@ -155,7 +140,7 @@ const RegistryNode* RegistryNode::FindPath(const wxString& path) const
             return nullptr;
         name.assign(units, start, end - start);
         const auto found = node->m_subkeys.find(name);
-        node = found == node->m_subkeys.end() ? nullptr : found->get();
+        node = found == node->m_subkeys.end() ? nullptr : &found->second;
         start = end + 1;
     }
     return node;
@@ -172,12 +157,9 @@ const RegistryValue* RegistryNode::FindValue(const wxString& name) const
     return nullptr;
 }
 
-RegistryNode& RegistryNode::AddSubkey(const std::u16string& name)
+RegistryNode::Subkeys::value_type& RegistryNode::AddSubkeyEntry(const std::u16string& name)
 {
-    auto found = m_subkeys.find(name);
-    if ( found == m_subkeys.end() )
-        found = m_subkeys.insert(std::make_unique<RegistryNode>(name)).first;
-    return **found;
+    return *m_subkeys.try_emplace(name).first;
 }
 
 void RegistryNode::RemoveSubkey(const std::u16string& name)
