@@ -36,24 +36,11 @@ DriverEntry::~DriverEntry()
     UnloadDriver();
 }
 
-RegistryNames::RegistryNames()
-    : clsidValue(wxGetTranslation("CLSID")),
-      classPrefix(wxGetTranslation("CLSID\\")),
-      serverKey(wxGetTranslation("InprocServer32"))
-{
-}
-
-bool DriverEntry::ResolveClsid(const wxString& driverName, const wxString& classId)
-{
-    return ResolveClsid(driverName, classId, RegistryNames());
-}
-
-bool DriverEntry::ResolveClsid(const wxString& driverName, const wxString& classId,
-                               const RegistryNames& names, ScanStep* failedStep)
+bool DriverEntry::ResolveClsid(const wxString& driverName, const wxString& classId, ScanStep* failedStep)
 {
     ScanStep unused;
     ScanStep& failed = failedStep ? *failedStep : unused;
-    RegistryKey classKey(RegistryKey::HKCR, names.classPrefix + classId);
+    RegistryKey classKey(RegistryKey::HKCR, wxGetTranslation("CLSID\\") + classId);
     if ( !classKey.Exists() )
     {
         wxLogError(wxGetTranslation("Cannot find registry key for CLSID=%s"), classId);
@@ -64,7 +51,7 @@ bool DriverEntry::ResolveClsid(const wxString& driverName, const wxString& class
     // below HKEY_LOCAL_MACHINE.
     classKey.Open(RegistryKey::Read);
 
-    RegistryKey serverKey(classKey, names.serverKey);
+    RegistryKey serverKey(classKey, wxGetTranslation("InprocServer32"));
     if ( !serverKey.Exists() )
     {
         wxLogError(wxGetTranslation("Cannot find library for CLSID=%s"), classId);

@@ -23,18 +23,6 @@ enum ScanStep
     kScanLibrary            // the library that key names is not a file
 };
 
-// The registry names that resolving a driver uses, translated as they have
-// always been. wxGetTranslation converts and hashes its text on every call,
-// so a scan looks them up once, not once for every driver.
-struct RegistryNames
-{
-    RegistryNames();
-
-    wxString clsidValue;    // "CLSID", the driver key's value
-    wxString classPrefix;   // "CLSID\\", before the class id below HKCR
-    wxString serverKey;     // "InprocServer32"
-};
-
 class DriverEntry
 {
 public:
@@ -54,11 +42,10 @@ public:
     bool IsLoaded() const { return driver != nullptr; }
 
     // Resolves the class to its DLL; on success also keeps name and CLSID.
-    bool ResolveClsid(const wxString& driverName, const wxString& classId);
     // A failure also says at which step, when asked; the path is kept
     // when the library step failed.
     bool ResolveClsid(const wxString& driverName, const wxString& classId,
-                      const RegistryNames& names, ScanStep* failedStep = nullptr);
+                      ScanStep* failedStep = nullptr);
 
     // The driver operations (driver/driverhandle.cpp).
     ASIOError LoadDriver(void* sysHandle);

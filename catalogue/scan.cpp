@@ -13,8 +13,8 @@ namespace
 {
 
 // Fills the scratch entry from one driver key below "software\asio".
-bool ReadDriverKey(const RegistryKey& asioKey, const wxString& keyName,
-                   const RegistryNames& names, DriverEntry& entry, SkippedDriver& skip)
+bool ReadDriverKey(const RegistryKey& asioKey, const wxString& keyName, DriverEntry& entry,
+                   SkippedDriver& skip)
 {
     RegistryKey driverKey(asioKey, keyName);
     if ( !driverKey.Open(RegistryKey::Read) )
@@ -24,7 +24,7 @@ bool ReadDriverKey(const RegistryKey& asioKey, const wxString& keyName,
         return false;
     }
 
-    const wxString& clsidValue = names.clsidValue;
+    const wxString& clsidValue = wxGetTranslation("CLSID");
     if ( !driverKey.HasValue(clsidValue) )
     {
         wxLogError(wxGetTranslation("Cannot find CLSID for ASIO driver"));
@@ -36,7 +36,7 @@ bool ReadDriverKey(const RegistryKey& asioKey, const wxString& keyName,
     wxString& classId = skip.clsid;
     driverKey.QueryValue(clsidValue, classId);
 
-    if ( entry.ResolveClsid(keyName, classId, names, &skip.step) )
+    if ( entry.ResolveClsid(keyName, classId, &skip.step) )
         return true;
     if ( skip.step == kScanLibrary )
         skip.path = entry.GetPath();
@@ -92,7 +92,6 @@ bool ScanAsioKey(const wxString& asioPath, DriverList& drivers, ScanFailures& fa
         return false;
     }
 
-    const RegistryNames names;
     DriverEntry scratch;
     wxString keyName;
     long index;
@@ -102,7 +101,7 @@ bool ScanAsioKey(const wxString& asioPath, DriverList& drivers, ScanFailures& fa
     {
         skip.clsid.clear();
         skip.path.clear();
-        if ( ReadDriverKey(asioKey, keyName, names, scratch, skip) )
+        if ( ReadDriverKey(asioKey, keyName, scratch, skip) )
         {
             drivers.Append(new DriverEntry(scratch));
             continue;
