@@ -2,41 +2,10 @@
 
 #include <wx/intl.h>
 
-#include "app/isolation.h"
 #include "platform/console.h"
 
 namespace
 {
-
-struct SampleTypeRow
-{
-    ASIOSampleType type;
-    const wchar_t* name;
-};
-
-static const SampleTypeRow kSampleTypeNames[] = {
-    { 0, L"ASIOSTInt16MSB" },
-    { 1, L"ASIOSTInt24MSB" },
-    { 2, L"ASIOSTInt32MSB" },
-    { 3, L"ASIOSTFloat32MSB" },
-    { 4, L"ASIOSTFloat64MSB" },
-    { 8, L"ASIOSTInt32MSB16" },
-    { 9, L"ASIOSTInt32MSB18" },
-    { 10, L"ASIOSTInt32MSB20" },
-    { 11, L"ASIOSTInt32MSB24" },
-    { 16, L"ASIOSTInt16LSB" },
-    { 17, L"ASIOSTInt24LSB" },
-    { 18, L"ASIOSTInt32LSB" },
-    { 19, L"ASIOSTFloat32LSB" },
-    { 20, L"ASIOSTFloat64LSB" },
-    { 24, L"ASIOSTInt32LSB16" },
-    { 25, L"ASIOSTInt32LSB18" },
-    { 26, L"ASIOSTInt32LSB20" },
-    { 27, L"ASIOSTInt32LSB24" },
-    { 32, L"ASIOSTDSDInt8LSB1" },
-    { 33, L"ASIOSTDSDInt8MSB1" },
-    { 40, L"ASIOSTDSDInt8NER8" },
-};
 
 // The capability lines in print order, each with its bit of the capability
 // word. This order, and every text of the report (these names and the lines
@@ -66,30 +35,15 @@ static const CapabilityLine kCapabilityLines[] = {
 
 } // anonymous namespace
 
-const wchar_t* FindSampleTypeName(ASIOSampleType type)
-{
-    for ( size_t i = 0; i < WXSIZEOF(kSampleTypeNames); ++i )
-    {
-        if ( kSampleTypeNames[i].type == type )
-            return kSampleTypeNames[i].name;
-    }
-    return nullptr;
-}
-
-wxString SampleTypeName(ASIOSampleType type)
-{
-    const wchar_t* name = FindSampleTypeName(type);
-    return name ? wxString(name) : wxGetTranslation("???");
-}
-
-DetailReport::DetailReport(long level, ReportWriter& reportWriter, Isolation* isolated)
-    : dumpLevel(level), writer(reportWriter), isolation(isolated)
+DetailReport::DetailReport(long level, ReportWriter& reportWriter, Questioning& choice)
+    : dumpLevel(level), writer(reportWriter), questioning(choice), questioner(nullptr)
 {
 }
 
 void DetailReport::ReportDetails(DriverEntry& entry)
 {
     info.Reset();
+    questioner = nullptr;
     if ( dumpLevel < 2 )
         return;
 
@@ -99,24 +53,20 @@ void DetailReport::ReportDetails(DriverEntry& entry)
     // Nothing more can be reported.
     if ( platform::ConsoleOutputFailed() )
         return;
-    if ( isolation )
-        isolation->QuestionDriver(entry, writer);
-    else if ( info.Collect(entry, GetConsoleWindow()) )
+    questioner = &questioning.For(entry);
+    DriverFailure failure;
+    if ( questioner->Question(entry, info, failure) )
         ReportBlock();
     else
-        writer.Failed(info.GetFailure());
+        writer.Failed(failure);
 }
 
 void DetailReport::ReleaseDriver(DriverEntry& entry)
 {
-    // Also after a failed Collect: a driver usually holds its device
-    // exclusively, and the entry lives until the process ends.
-    if ( dumpLevel < 2 )
-        return;
-    if ( isolation )
-        isolation->ReleaseDriver(entry);
-    else
-        entry.UnloadDriver();
+    DriverFailure failure;
+    if ( questioner && !questioner->Release(entry, failure) )
+        writer.Failed(failure);
+    questioner = nullptr;
 }
 
 void DetailReport::ReportBlock()

@@ -1,26 +1,17 @@
-// The detail report: questions each driver at dump level 2 and above and
-// hands what it answered, or where it failed, to the report's writer.
+// The detail report: has each driver questioned at dump level 2 and above
+// and hands what it answered, or where it failed, to the report's writer.
 #ifndef ASIOPROBE_APP_DETAILREPORT_H
 #define ASIOPROBE_APP_DETAILREPORT_H
 
-#include <wx/string.h>
-
+#include "app/questioning.h"
 #include "app/reportwriter.h"
 #include "catalogue/driverentry.h"
 #include "driver/driverinfo.h"
 
-class Isolation;
-
-// The name of a sample type code, or null when it has none.
-const wchar_t* FindSampleTypeName(ASIOSampleType type);
-// The same, "???" when it has none.
-wxString SampleTypeName(ASIOSampleType type);
-
 class DetailReport
 {
 public:
-    // With an isolation, each driver is questioned in a process of its own.
-    DetailReport(long dumpLevel, ReportWriter& writer, Isolation* isolation = nullptr);
+    DetailReport(long dumpLevel, ReportWriter& writer, Questioning& questioning);
 
     // Before the entry's end: question the driver, report its block.
     void ReportDetails(DriverEntry& entry);
@@ -33,7 +24,9 @@ private:
 
     const long dumpLevel;
     ReportWriter& writer;
-    Isolation* const isolation;
+    Questioning& questioning;
+    // The entry's questioner, from its questions to its release.
+    DriverQuestioner* questioner;
     DriverInfo info;
 };
 

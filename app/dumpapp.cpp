@@ -9,9 +9,11 @@
 
 #include "app/jsonreport.h"
 #include "app/textreport.h"
+#include "catalogue/views.h"
 #include "platform/com.h"
 #include "platform/console.h"
 #include "platform/drivercall.h"
+#include "platform/registryview.h"
 
 IMPLEMENT_APP_CONSOLE(DumpApp)
 
@@ -37,19 +39,23 @@ bool DumpApp::OnInit()
 
 int DumpApp::OnRun()
 {
-    if ( isolation.IsChild() )
-        return isolation.RunChild();
+    if ( !questionChannel.empty() )
+        return RunQuestionChild(questionChannel, dumpLevel);
 
+    // The one writer of the report, whichever process questions a driver:
+    // a child sends facts, which this writer renders.
     std::unique_ptr<ReportWriter> writer;
     if ( jsonOutput )
         writer.reset(new JsonReport(dumpLevel));
     else
         writer.reset(new TextReport(dumpLevel));
-    const int status = Report(*writer);
+    Questioning questioning(isolation);
+    const int status = Report(*writer, questioning);
     platform::FlushConsoleOutput();
+    // The tool's own failure, said once where it happened; no driver's.
     if ( platform::ConsoleOutputFailed() )
         return -1;
-    return isolation.AnyDriverFailed() ? platform::kDriverEndedRunStatus : status;
+    return questioning.AnyDriverFailed() ? platform::kDriverEndedRunStatus : status;
 }
 
 int DumpApp::OnExit()
@@ -66,9 +72,18 @@ void DumpApp::OnInitCmdLine(wxCmdLineParser& parser)
     parser.AddOption(wxGetTranslation("l"), wxGetTranslation("level"),
                      wxGetTranslation("dumping level, possible values: 0,1 (default),2,3"),
                      wxCMD_LINE_VAL_NUMBER, wxCMD_LINE_PARAM_OPTIONAL);
-    isolation.AddOptions(parser);
+    parser.AddSwitch(wxEmptyString, wxGetTranslation("isolate"),
+                     wxGetTranslation("question each driver in a process of its own"));
+    parser.AddOption(wxEmptyString, wxGetTranslation("timeout"),
+                     wxGetTranslation("seconds per driver, default 30; implies --isolate"),
+                     wxCMD_LINE_VAL_NUMBER);
+    // The child's side: the channel to the parent.
+    parser.AddOption(wxEmptyString, "question", wxEmptyString, wxCMD_LINE_VAL_STRING,
+                     wxCMD_LINE_HIDDEN);
     parser.AddLongSwitch(wxGetTranslation("json"),
                          wxGetTranslation("print the report as one JSON document (UTF-8)"));
+    parser.AddLongOption(wxGetTranslation("view"),
+                         wxGetTranslation("registry views to read: 64, 32 or all"));
 }
 
 bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
@@ -79,6 +94,20 @@ bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
     if ( !parser.Found(wxGetTranslation("l"), &dumpLevel) )
         dumpLevel = 1;
     jsonOutput = parser.Found(wxGetTranslation("json"));
+    wxString viewText;
+    if ( parser.Found(wxGetTranslation("view"), &viewText) )
+    {
+        if ( !ParseViews(viewText, views) )
+        {
+            wxMessageOutput::Get()->Printf("%s",
+                wxString::Format(wxGetTranslation("'%s' is not a correct value for option '%s'."),
+                                 viewText, wxGetTranslation("view")) + "\n");
+            parser.Usage();
+            return false;
+        }
+        if ( !KeepViewsOfSystem(views, platform::HasView(64)) )
+            return false;
+    }
 
     // The parser reads a long, which is 64 bits here but 32 on Windows, where
     // a larger number is a command-line error. Say so the same way here, so
@@ -98,5 +127,49 @@ bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
                      static_cast<int>(dumpLevel));
         dumpLevel = 1;
     }
-    return isolation.ReadOptions(parser, dumpLevel, jsonOutput);
+    return ReadIsolationOptions(parser);
+}
+
+bool DumpApp::ReadIsolationOptions(wxCmdLineParser& parser)
+{
+    isolation.level = dumpLevel;
+    isolation.verbose = parser.Found("verbose");
+    if ( parser.Found("question", &questionChannel) )
+    {
+        if ( questionChannel.empty() )
+        {
+            wxLogError(wxGetTranslation("'%s' is not a correct value for option '%s'."),
+                       questionChannel, "question");
+            return false;
+        }
+        return true;
+    }
+
+    isolation.isolate = parser.Found(wxGetTranslation("isolate"));
+    if ( !parser.Found(wxGetTranslation("timeout"), &isolation.timeoutSeconds) )
+        return true;
+    // A deadline that has passed before the driver is asked anything
+    // would stop every one of them.
+    if ( isolation.timeoutSeconds < 1 )
+    {
+        wxMessageOutput::Get()->Printf("%s",
+            wxString::Format(wxGetTranslation("'%s' is not a correct numeric value for option '%s'."),
+                             wxString::Format("%ld", isolation.timeoutSeconds),
+                             wxGetTranslation("timeout"))
+            + "\n");
+        parser.Usage();
+        return false;
+    }
+    if ( isolation.timeoutSeconds > IsolationOptions::kMaxTimeoutSeconds )
+    {
+        wxMessageOutput::Get()->Printf("%s",
+            wxString::Format(wxGetTranslation("'%s' is too large for option '%s': at most %ld seconds."),
+                             wxString::Format("%ld", isolation.timeoutSeconds),
+                             wxGetTranslation("timeout"), IsolationOptions::kMaxTimeoutSeconds)
+            + "\n");
+        parser.Usage();
+        return false;
+    }
+    isolation.isolate = true;
+    return true;
 }

@@ -2,17 +2,20 @@
 #ifndef ASIOPROBE_APP_DUMPAPP_H
 #define ASIOPROBE_APP_DUMPAPP_H
 
+#include <vector>
+
 #include <wx/app.h>
 #include <wx/cmdline.h>
 
 #include "app/isolation.h"
+#include "app/questioning.h"
 #include "app/reportwriter.h"
 #include "catalogue/driverlist.h"
 
 class DumpApp : public wxAppConsole
 {
 public:
-    DumpApp() : isolation(drivers) {}
+    DumpApp() {}
     virtual ~DumpApp() {}
 
     virtual bool OnInit() wxOVERRIDE;
@@ -24,12 +27,18 @@ public:
 private:
     // The report (app/listreport.cpp), told to the writer that OnRun
     // picks; OnRun adds the exit status.
-    int Report(ReportWriter& writer);
+    int Report(ReportWriter& writer, Questioning& questioning);
+    // --isolate and --timeout; false after an error, which it has reported.
+    bool ReadIsolationOptions(wxCmdLineParser& parser);
 
     DriverList drivers;
     long dumpLevel;
     bool jsonOutput;    // --json: the report as one JSON document
-    Isolation isolation;
+    std::vector<int> views; // --view: the registry views read, none without it
+    IsolationOptions isolation;
+    // --question: this process is a child that questions one driver for
+    // its parent, over this channel.
+    wxString questionChannel;
 };
 
 #endif

@@ -1,15 +1,18 @@
-// --isolate: each driver created and questioned in a child process of its
-// own, the same executable started with the hidden option --question, so
-// that a driver that crashes, hangs or ends the process costs only its own
-// block. The child inherits standard output and error and writes its block
-// there itself; the channel between the two carries only where it is:
+// A driver questioned in a child process of its own: this executable
+// started again with the hidden option --question (--isolate), or the
+// executable of the driver's own bitness beside this one, so that a driver
+// that crashes, hangs or ends the process costs only its own block, and a
+// 32-bit driver is loaded by a 32-bit process. The child's standard output
+// is this process's standard error: what a driver prints never reaches the
+// report. The channel between the two carries lines (app/driverfacts.h):
 //
-//   child -> parent   "printed"      the block is out (flushed)
-//   parent -> child   "release"      the separator is out: release the driver
+//   parent -> child   "driver ..."   the entry to question, as the scan found it
+//   child -> parent   "in <call>"    the driver call it is about to make
+//   child -> parent   "details ...", "channel ..."   the answers, or
+//                     "failed ..."   where questioning stopped
+//   child -> parent   "printed"      all of it is sent
+//   parent -> child   "release"      the block is out: release the driver
 //   child -> parent   "released"     the driver is given back
-//   child -> parent   "in <call>"    the call that a crash or exit came from
-//   child -> parent   "fact <fact>"  with --json: one fact of the driver's
-//                                    (JsonReport), which the child does not print
 //
 // so the report, and the moment of each driver's Release, are what a run
 // without --isolate has.
@@ -19,69 +22,72 @@
 #include <memory>
 #include <string>
 
-#include <wx/cmdline.h>
 #include <wx/string.h>
 
-#include "app/reportwriter.h"
-#include "catalogue/driverlist.h"
+#include "app/questioner.h"
 
 namespace platform
 {
 class ChildProcess;
 }
 
-class Isolation
+// The options that a child questioner needs, read with the others
+// (app/dumpapp.cpp).
+struct IsolationOptions
+{
+    // The default, and the largest time-out that the deadline's arithmetic
+    // holds on every system: its nanoseconds, added to the clock's, fit in
+    // 64 bits for centuries, and it is a long on Windows too.
+    static const long kDefaultTimeoutSeconds = 30;
+    static const long kMaxTimeoutSeconds = 2147483647;
+
+    bool isolate = false;
+    long timeoutSeconds = kDefaultTimeoutSeconds;
+    long level = 1;
+    bool verbose = false;
+};
+
+class ChildQuestioner : public DriverQuestioner
 {
 public:
-    explicit Isolation(DriverList& drivers);
-    ~Isolation();
+    // `viewBits` is 0 for this executable; else the view whose drivers the
+    // executable questions, which may be missing.
+    ChildQuestioner(const IsolationOptions& options, const wxString& executable, int viewBits);
+    virtual ~ChildQuestioner();
 
-    void AddOptions(wxCmdLineParser& parser) const;
-    // False after a command-line error, which it has reported.
-    bool ReadOptions(wxCmdLineParser& parser, long dumpLevel, bool json);
+    virtual bool Question(DriverEntry& entry, DriverInfo& info, DriverFailure& failure) wxOVERRIDE;
+    virtual bool Release(DriverEntry& entry, DriverFailure& failure) wxOVERRIDE;
 
-    bool IsEnabled() const { return enabled; }
-    bool IsChild() const { return childPosition >= 0; }
     // True when any driver's questioning did not end by itself.
     bool AnyDriverFailed() const { return anyFailed; }
 
-    // The parent's side of DetailReport: before the entry's separator the
-    // child questions it and prints its block; after it, it releases it.
-    // The writer also gets the facts the child sends and, as a failure,
-    // what became of a child that did not end by itself.
-    void QuestionDriver(DriverEntry& entry, ReportWriter& writer);
-    void ReleaseDriver(DriverEntry& entry);
-
-    // The child's whole run: the exit status.
-    int RunChild();
-
 private:
-    void Fail(const wxString& what, const DriverFailure& failure);
-    // Waits for the child's line `expected` until the deadline; on anything
-    // else it reports what became of the child and lets it go.
-    bool Expect(const DriverEntry& entry, const char* expected);
+    void Fail(const wxString& what);
+    // Waits for the child's line `expected` until the deadline, taking the
+    // answers that come before it; on anything else it reports what became
+    // of the child in `failure` and lets it go.
+    bool Expect(const DriverEntry& entry, const char* expected, DriverInfo* info,
+                DriverFailure& failure);
     // Waits for the child to end and lets it go; reports how it ended unless
     // its report was `complete` and it ended well.
-    void ReportEnd(const DriverEntry& entry, bool complete);
+    bool ReportEnd(const DriverEntry& entry, bool complete, DriverFailure& failure);
     // The deadline has passed: stops the child, says so and lets it go.
-    void Stop(const DriverEntry& entry);
+    void Stop(const DriverEntry& entry, DriverFailure& failure);
     long long MillisecondsLeft() const;
 
-    DriverList& drivers;
-    bool enabled;
-    long timeoutSeconds;
-    long level;
-    bool verbose;
-    bool json;
-    ReportWriter* writer;
-    wxString executable;
+    const IsolationOptions options;
+    const wxString executable;
+    const int viewBits;
     bool anyFailed;
     std::unique_ptr<platform::ChildProcess> child;
     long long deadline;
     std::string lastCall;
-
-    long childPosition;
-    wxString childChannel;
+    // The child's own failure ("failed"), which it sent before "printed".
+    bool childFailed;
 };
+
+// The child's whole run: questions the driver that the parent names over
+// the channel, and returns the exit status (app/questionchild.cpp).
+int RunQuestionChild(const wxString& channel, long level);
 
 #endif

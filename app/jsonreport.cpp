@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/detailreport.h"
+#include "driver/sampletype.h"
 #include "platform/console.h"
 #include "platform/registry.h"
 #include "platform/system.h"
@@ -39,14 +39,6 @@ static const StepName kDriverStepNames[] = {
     { DriverFailure::kTimeout, "timeout" },
     { DriverFailure::kCrash, "crash" },
     { DriverFailure::kExit, "exit" },
-};
-
-// The facts as a line names them (JsonReport::Fact).
-static const StepName kFactNames[] = {
-    { JsonReport::kDetailsFact, "details" },
-    { JsonReport::kCapabilityFact, "capability" },
-    { JsonReport::kChannelFact, "channel" },
-    { JsonReport::kErrorFact, "error" },
 };
 
 template <size_t N>
@@ -152,8 +144,8 @@ std::string DumpJson(const JsonValue& value, int depth)
     return out;
 }
 
-JsonReport::JsonReport(long level, FactSink factSink)
-    : dumpLevel(level), sink(factSink), anyDriver(false)
+JsonReport::JsonReport(long level)
+    : dumpLevel(level), anyDriver(false)
 {
 }
 
@@ -171,6 +163,8 @@ JsonValue JsonReport::Head() const
     if ( !path.empty() )
         registry["path"] = JsonText(path);
     head["registry"] = registry;
+    if ( !viewsRead.empty() )
+        head["views"] = viewsRead;
     return head;
 }
 
@@ -222,16 +216,23 @@ void JsonReport::Skipped(const SkippedDriver& skip)
         error["clsid"] = JsonText(skip.clsid);
     if ( skip.step == kScanLibrary )
         error["path"] = JsonText(skip.path);
-    WriteDriver({ { "name", JsonText(skip.key) }, { "error", error } });
+    JsonValue object = { { "name", JsonText(skip.key) } };
+    if ( !viewsRead.empty() )
+        object["view"] = skip.viewBits;
+    object["error"] = error;
+    WriteDriver(object);
 }
 
 void JsonReport::BeginDriver(const DriverEntry& entry)
 {
     driver = { { "name", JsonText(entry.GetName()) } };
-    if ( dumpLevel < 1 )
-        return;
-    driver["clsid"] = JsonText(entry.GetClsid());
-    driver["path"] = JsonText(entry.GetPath());
+    if ( dumpLevel >= 1 )
+    {
+        driver["clsid"] = JsonText(entry.GetClsid());
+        driver["path"] = JsonText(entry.GetPath());
+    }
+    if ( !viewsRead.empty() )
+        driver["view"] = entry.GetViewBits();
 }
 
 void JsonReport::Details(const DriverInfo& info)
@@ -310,15 +311,8 @@ void JsonReport::Failed(const DriverFailure& failure)
 
 void JsonReport::AddFact(FactKind kind, JsonValue value)
 {
-    if ( sink )
-    {
-        sink(std::string(FindStepName(kFactNames, kind)) + " "
-             + value.dump(-1, ' ', false, JsonValue::error_handler_t::replace));
-        return;
-    }
-    // Facts may come from another process, cut short or in any order: each
-    // is checked before it is taken, so that no value makes the library
-    // throw.
+    // Each is checked before it is taken, so that no value in any order
+    // makes the library throw.
     JsonValue* details = driver.is_object() && driver.contains("details")
                          && driver["details"].is_object() ? &driver["details"] : nullptr;
     switch ( kind )
@@ -345,29 +339,11 @@ void JsonReport::AddFact(FactKind kind, JsonValue value)
                 (*details)["channels"].push_back(std::move(value));
             break;
         case kErrorFact:
-            // A failure of the process that questioned the driver comes
-            // after what that process sent; the first error is what stopped
-            // the questions.
+            // A failure of the release comes after the questions' own; the
+            // first error is what stopped the questions.
             if ( driver.is_object() && !driver.contains("error") && value.is_object() )
                 driver["error"] = std::move(value);
             break;
-    }
-}
-
-void JsonReport::Fact(const std::string& line)
-{
-    const std::string::size_type blank = line.find(' ');
-    const std::string name = line.substr(0, blank);
-    for ( const StepName& fact : kFactNames )
-    {
-        if ( name != fact.name || blank == std::string::npos )
-            continue;
-        // A line cut short or garbled parses to a discarded value, never
-        // to an exception.
-        JsonValue value = JsonValue::parse(line.substr(blank + 1), nullptr, false);
-        if ( !value.is_discarded() )
-            AddFact(static_cast<FactKind>(fact.step), std::move(value));
-        return;
     }
 }
 

@@ -6,7 +6,6 @@
 #ifndef ASIOPROBE_APP_JSONREPORT_H
 #define ASIOPROBE_APP_JSONREPORT_H
 
-#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -30,12 +29,9 @@ std::string DumpJson(const JsonValue& value, int depth);
 class JsonReport : public ReportWriter
 {
 public:
-    // Where the facts of a driver go instead, one line each, in the process
-    // that questions a driver for another (app/isolation.h).
-    typedef std::function<void(const std::string& line)> FactSink;
+    explicit JsonReport(long dumpLevel);
 
-    explicit JsonReport(long dumpLevel, FactSink sink = FactSink());
-
+    virtual void ViewsRead(const std::vector<int>& views) wxOVERRIDE { viewsRead = views; }
     virtual void NoDriverKey(ScanStep step) wxOVERRIDE;
     virtual void RegistryUnreadable(const wxString& reason) wxOVERRIDE;
     virtual void BeginList(size_t count) wxOVERRIDE;
@@ -48,24 +44,22 @@ public:
     virtual void Failed(const DriverFailure& failure) wxOVERRIDE;
     virtual void EndDriver() wxOVERRIDE {}
     virtual void DriverReleased() wxOVERRIDE;
-    virtual void Fact(const std::string& line) wxOVERRIDE;
 
-    // A driver's facts as the writer calls above hand them on: each one a
-    // JSON value complete in itself, so that they could as well come one
-    // by one from elsewhere, and a sequence cut short still holds what came
-    // before. Details: the answers up to the latencies; capability:
-    // [name, supported]; channel: one channel's object; error: the error.
+private:
+    // A driver's facts as the writer calls above hand them on, each one a
+    // JSON value complete in itself. Details: the answers up to the
+    // latencies; capability: [name, supported]; channel: one channel's
+    // object; error: the error.
     enum FactKind { kDetailsFact, kCapabilityFact, kChannelFact, kErrorFact };
     void AddFact(FactKind kind, JsonValue value);
 
-private:
     JsonValue Head() const;
     void WriteDriver(const JsonValue& driver);
 
     const long dumpLevel;
-    FactSink sink;
     JsonValue driver;     // the entry being reported
     bool anyDriver;       // one object written already: the next needs a comma
+    std::vector<int> viewsRead; // --view: the views, and each driver's view
 };
 
 #endif

@@ -7,7 +7,7 @@
 #include "platform/console.h"
 #include "platform/registry.h"
 
-int DumpApp::Report(ReportWriter& writer)
+int DumpApp::Report(ReportWriter& writer, Questioning& questioning)
 {
     wxString reason;
     if ( !platform::LoadRegistry(reason) )
@@ -17,14 +17,16 @@ int DumpApp::Report(ReportWriter& writer)
     }
 
     ScanFailures failures;
-    if ( !ScanDrivers(drivers, failures) )
+    if ( !views.empty() )
+        writer.ViewsRead(views);
+    if ( !ScanDrivers(drivers, failures, views) )
     {
         writer.NoDriverKey(failures.step);
         return 0;
     }
 
     writer.BeginList(drivers.GetCount());
-    DetailReport details(dumpLevel, writer, isolation.IsEnabled() ? &isolation : nullptr);
+    DetailReport details(dumpLevel, writer, questioning);
     const std::vector<SkippedDriver>& skipped = failures.skipped;
     size_t nextSkipped = 0;
     size_t listed = 0;

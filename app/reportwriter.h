@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "catalogue/driverentry.h"
 #include "catalogue/scan.h"
@@ -19,6 +20,10 @@ class ReportWriter
 {
 public:
     virtual ~ReportWriter() {}
+
+    // First, with --view: the registry views read, by bitness; each entry
+    // then tells its view.
+    virtual void ViewsRead(const std::vector<int>&) {}
 
     // The whole report when the scan found no driver key at all.
     virtual void NoDriverKey(ScanStep step) = 0;
@@ -45,9 +50,6 @@ public:
     virtual void EndDriver() = 0;
     // After the entry's end, once the driver is given back.
     virtual void DriverReleased() {}
-    // A fact about the entry that the process which questioned it sent (one
-    // line of JsonReport's facts); a text report's child prints its own.
-    virtual void Fact(const std::string&) {}
 };
 
 #endif

@@ -3,7 +3,7 @@
 #include <wx/crt.h>
 #include <wx/intl.h>
 
-#include "app/detailreport.h"
+#include "driver/sampletype.h"
 #include "platform/console.h"
 
 using platform::ReportPrintf;
@@ -14,7 +14,8 @@ static wxString Separator()
 }
 
 TextReport::TextReport(long level)
-    : dumpLevel(level)
+    : dumpLevel(level),
+      viewLines(false)
 {
 }
 
@@ -38,6 +39,8 @@ void TextReport::BeginDriver(const DriverEntry& entry)
         return;
     ReportPrintf(wxGetTranslation("CLSID: %s\n"), entry.GetClsid());
     ReportPrintf(wxGetTranslation("Path: %s\n"), entry.GetPath());
+    if ( viewLines )
+        ReportPrintf(wxGetTranslation("View: %d-bit\n"), entry.GetViewBits());
 }
 
 void TextReport::Details(const DriverInfo& info)

@@ -11,6 +11,7 @@ class TextReport : public ReportWriter
 public:
     explicit TextReport(long dumpLevel);
 
+    virtual void ViewsRead(const std::vector<int>&) wxOVERRIDE { viewLines = true; }
     virtual void NoDriverKey(ScanStep step) wxOVERRIDE;
     // Only the log says it.
     virtual void RegistryUnreadable(const wxString&) wxOVERRIDE {}
@@ -28,6 +29,7 @@ public:
 
 private:
     const long dumpLevel;
+    bool viewLines;     // --view: each entry's view after its path
 };
 
 #endif

@@ -36,11 +36,52 @@ DriverEntry::~DriverEntry()
     UnloadDriver();
 }
 
-bool DriverEntry::ResolveClsid(const wxString& driverName, const wxString& classId, ScanStep* failedStep)
+RegistryNames::RegistryNames()
+    : clsidValue(wxGetTranslation("CLSID")),
+      classPrefix(wxGetTranslation("CLSID\\")),
+      serverKey(wxGetTranslation("InprocServer32"))
+{
+}
+
+bool DriverEntry::ResolveClsid(const wxString& driverName, const wxString& classId)
+{
+    return ResolveClsid(driverName, classId, RegistryNames());
+}
+
+namespace
+{
+
+// Where a bare library name is looked for: a 32-bit process's system
+// directory is SysWOW64 where the system has both views.
+wxString SystemDirectory(int view)
+{
+    if ( view == kSystemView )
+        return platform::GetOSDirectory() + wxGetTranslation("\\SYSTEM32\\");
+    return platform::GetOSDirectory()
+        + (view == 32 && platform::HasView(64) ? "\\SysWOW64\\" : "\\SYSTEM32\\");
+}
+
+// A driver's path names its file as a process of the driver's bitness sees
+// it: for a 32-bit one on a system with both views, System32 is SysWOW64.
+wxString PathAsSeenInView(const wxString& path, int view)
+{
+    const wxString windows = platform::GetOSDirectory();
+    const wxString system32 = windows + "\\system32\\";
+    if ( view != 32 || windows.empty() || !platform::HasView(64)
+         || !path.Lower().StartsWith(system32.Lower()) )
+        return path;
+    return windows + "\\SysWOW64\\" + path.substr(system32.length());
+}
+
+} // anonymous namespace
+
+bool DriverEntry::ResolveClsid(const wxString& driverName, const wxString& classId,
+                               const RegistryNames& names, ScanStep* failedStep, int view)
 {
     ScanStep unused;
     ScanStep& failed = failedStep ? *failedStep : unused;
-    RegistryKey classKey(RegistryKey::HKCR, wxGetTranslation("CLSID\\") + classId);
+    RegistryKey classKey(RegistryKey::HKCR, names.classPrefix + classId,
+                         platform::ViewMode(view));
     if ( !classKey.Exists() )
     {
         wxLogError(wxGetTranslation("Cannot find registry key for CLSID=%s"), classId);
@@ -51,7 +92,7 @@ bool DriverEntry::ResolveClsid(const wxString& driverName, const wxString& class
     // below HKEY_LOCAL_MACHINE.
     classKey.Open(RegistryKey::Read);
 
-    RegistryKey serverKey(classKey, wxGetTranslation("InprocServer32"));
+    RegistryKey serverKey(classKey, names.serverKey);
     if ( !serverKey.Exists() )
     {
         wxLogError(wxGetTranslation("Cannot find library for CLSID=%s"), classId);
@@ -66,11 +107,12 @@ bool DriverEntry::ResolveClsid(const wxString& driverName, const wxString& class
     if ( !platform::IsAbsolutePath(path) )
     {
         wxLogTrace("asioprobe", "%s isn't absolute path. Prepending with system directory.", path);
-        path = platform::GetOSDirectory() + wxGetTranslation("\\SYSTEM32\\") + path;
+        path = SystemDirectory(view) + path;
         wxLogTrace("asioprobe", "DLL path after prepending - %s", path);
     }
 
-    if ( !platform::FileExists(path) )
+    if ( view == kSystemView ? !platform::FileExists(path)
+         : !platform::FileExistsInView(PathAsSeenInView(path, view), view) )
     {
         wxLogError(wxGetTranslation("Library %s doesnt exist. Your registry are propably corrupted."), path);
         failed = kScanLibrary;
@@ -79,5 +121,6 @@ bool DriverEntry::ResolveClsid(const wxString& driverName, const wxString& class
 
     clsid = classId;
     name = driverName;
+    viewBits = view == kSystemView ? platform::OwnViewBits() : view;
     return true;
 }

@@ -12,9 +12,10 @@ WX_DEFINE_LIST(DriverList);
 namespace
 {
 
-// Fills the scratch entry from one driver key below "software\asio".
-bool ReadDriverKey(const RegistryKey& asioKey, const wxString& keyName, DriverEntry& entry,
-                   SkippedDriver& skip)
+// Fills the scratch entry from one driver key below "software\asio", whose
+// class is in the same view.
+bool ReadDriverKey(const RegistryKey& asioKey, const wxString& keyName, int view,
+                   const RegistryNames& names, DriverEntry& entry, SkippedDriver& skip)
 {
     RegistryKey driverKey(asioKey, keyName);
     if ( !driverKey.Open(RegistryKey::Read) )
@@ -24,7 +25,7 @@ bool ReadDriverKey(const RegistryKey& asioKey, const wxString& keyName, DriverEn
         return false;
     }
 
-    const wxString& clsidValue = wxGetTranslation("CLSID");
+    const wxString& clsidValue = names.clsidValue;
     if ( !driverKey.HasValue(clsidValue) )
     {
         wxLogError(wxGetTranslation("Cannot find CLSID for ASIO driver"));
@@ -36,7 +37,7 @@ bool ReadDriverKey(const RegistryKey& asioKey, const wxString& keyName, DriverEn
     wxString& classId = skip.clsid;
     driverKey.QueryValue(clsidValue, classId);
 
-    if ( entry.ResolveClsid(keyName, classId, &skip.step) )
+    if ( entry.ResolveClsid(keyName, classId, names, &skip.step, view) )
         return true;
     if ( skip.step == kScanLibrary )
         skip.path = entry.GetPath();
@@ -55,8 +56,9 @@ static const ViewReader viewReaders[] = {
     { 64, "asioprobe.exe" },
 };
 
-// Drivers in the other registry view are invisible to this build; with
-// --verbose, say how many there are and which build reports them.
+// Without --view, drivers in the other registry view are invisible to this
+// build; with --verbose, say how many there are and which build reports
+// them.
 void NoteOtherView(const wxString& asioPath)
 {
     // Opening the other view costs a registry lookup that only this note
@@ -76,19 +78,21 @@ void NoteOtherView(const wxString& asioPath)
     }
 }
 
-bool ScanAsioKey(const wxString& asioPath, DriverList& drivers, ScanFailures& failures)
+// The drivers of one view. False, and the step, when its "software\asio"
+// cannot be read; only a key that exists but does not open is logged here.
+bool ScanView(const wxString& asioPath, int view, const RegistryNames& names,
+              DriverList& drivers, ScanFailures& failures, ScanStep& failed)
 {
-    RegistryKey asioKey(RegistryKey::HKLM, asioPath);
+    RegistryKey asioKey(RegistryKey::HKLM, asioPath, platform::ViewMode(view));
     if ( !asioKey.Exists() )
     {
-        wxLogError(wxGetTranslation("Fail to find ASIO registry key."));
-        failures.step = kScanAsioKeyMissing;
+        failed = kScanAsioKeyMissing;
         return false;
     }
     if ( !asioKey.Open(RegistryKey::Read) )
     {
         wxLogError(wxGetTranslation("Fail to open ASIO registry key."));
-        failures.step = kScanAsioKeyUnopened;
+        failed = kScanAsioKeyUnopened;
         return false;
     }
 
@@ -96,12 +100,13 @@ bool ScanAsioKey(const wxString& asioPath, DriverList& drivers, ScanFailures& fa
     wxString keyName;
     long index;
     SkippedDriver skip;
+    skip.viewBits = view == kSystemView ? platform::OwnViewBits() : view;
     for ( bool more = asioKey.GetFirstKey(keyName, index); more;
           more = asioKey.GetNextKey(keyName, index) )
     {
         skip.clsid.clear();
         skip.path.clear();
-        if ( ReadDriverKey(asioKey, keyName, scratch, skip) )
+        if ( ReadDriverKey(asioKey, keyName, view, names, scratch, skip) )
         {
             drivers.Append(new DriverEntry(scratch));
             continue;
@@ -123,8 +128,31 @@ bool ScanDrivers(DriverList& drivers)
 
 bool ScanDrivers(DriverList& drivers, ScanFailures& failures)
 {
+    return ScanDrivers(drivers, failures, std::vector<int>());
+}
+
+bool ScanDrivers(DriverList& drivers, ScanFailures& failures, const std::vector<int>& views)
+{
     const wxString asioPath = wxGetTranslation("software\\asio");
-    const bool found = ScanAsioKey(asioPath, drivers, failures);
-    NoteOtherView(asioPath);
+    const RegistryNames names;
+    bool found = false;
+    bool unopened = false;
+    for ( int view : views.empty() ? std::vector<int>{ kSystemView } : views )
+    {
+        ScanStep failed;
+        if ( ScanView(asioPath, view, names, drivers, failures, failed) )
+            found = true;
+        else
+            unopened = unopened || failed == kScanAsioKeyUnopened;
+    }
+    // A view without the key is no error while another view has it.
+    if ( !found )
+    {
+        failures.step = unopened ? kScanAsioKeyUnopened : kScanAsioKeyMissing;
+        if ( !unopened )
+            wxLogError(wxGetTranslation("Fail to find ASIO registry key."));
+    }
+    if ( views.empty() )
+        NoteOtherView(asioPath);
     return found;
 }

@@ -15,6 +15,7 @@ struct SkippedDriver
     wxString path;      // the library path, when that step failed
     ScanStep step;
     size_t listedBefore; // how many entries the scan had appended before it
+    int viewBits;       // the registry view it is in, 64 or 32
 };
 
 // What the scan gave up on, for reports that carry it as data.
@@ -35,5 +36,10 @@ bool ScanDrivers(DriverList& drivers);
 // The same, and each driver key skipped or the reason of a false result
 // described in `failures` as well as logged.
 bool ScanDrivers(DriverList& drivers, ScanFailures& failures);
+// The same in each registry view of `views` (64, 32), in that order, each
+// entry and skipped key knowing its view. A view without the key adds
+// nothing; false when none has one, or none that opens. Says nothing of
+// another view: the caller chose them.
+bool ScanDrivers(DriverList& drivers, ScanFailures& failures, const std::vector<int>& views);
 
 #endif

@@ -28,6 +28,8 @@ public:
     const std::string& GetRejectedName() const { return rejectedName; }
 
 private:
+    friend class DriverFacts;
+
     int32_t channel;
     bool isInput;
     bool isActive;

@@ -51,6 +51,9 @@ public:
     static bool SupportsSelector(DriverEntry& entry, int32_t selector);
 
 private:
+    // Sends a snapshot to another process and makes it again there.
+    friend class DriverFacts;
+
     bool CollectChannels(DriverEntry& entry, bool input);
     bool Failed(DriverFailure::Step step, ASIOError result);
 

@@ -20,8 +20,17 @@ inline HWND GetConsoleWindow() { return nullptr; }
 namespace platform
 {
 
-// Makes the report's output come out in the user's character set.
+// Makes the report's output come out in the user's character set, through
+// a copy of standard output kept for the report alone.
 void PrepareConsoleOutput();
+
+// From the first call on, standard output (the C library's and the
+// system's) is standard error, so that what a driver prints goes there and
+// never into the report, which keeps writing to its copy.
+void DivertStandardOutput();
+// What a driver printed and the C library holds goes out, to standard
+// error, before the tool's next line there.
+void FlushDivertedOutput();
 
 // True once a write to standard output has failed (a full disk, a closed
 // pipe or descriptor). The failure is logged once, where it happens, and

@@ -18,9 +18,10 @@ const int kDriverEndedRunStatus = 2;
 // Once, at start-up: the crash handlers and the exit handler.
 void InstallDriverCallReports();
 
-// In a child that questions one driver for its parent: the handlers tell the
-// parent the call ("in <call>") over the channel, and an exit keeps the
-// driver's own status, which the parent reports.
+// In a child that questions one driver for its parent: each call is named
+// to the parent ("in <call>") over the channel before it is made, and the
+// parent reports a crash, a hang or an exit, which keeps the driver's own
+// status.
 void SendDriverCallReports(const ParentChannel& channel);
 
 // The call in progress, a literal; the driver's name is kept until another

@@ -15,6 +15,11 @@ bool IsAbsolutePath(const wxString& path);
 // True when the path names an existing file that is not a directory.
 bool FileExists(const wxString& path);
 
+// FileExists as a process of that bitness (32 or 64) sees the path: from a
+// 32-bit process on a 64-bit Windows, a 64-bit one's System32 is looked at
+// without the redirection to SysWOW64 that the process itself gets.
+bool FileExistsInView(const wxString& path, int bits);
+
 // The Windows directory; empty where there is none.
 wxString GetOSDirectory();
 

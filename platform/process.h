@@ -1,5 +1,6 @@
 // Child processes of this program: starting one with this process's
-// standard streams, a channel of short text lines both ways, waiting with a
+// standard input and error (its standard output is our standard error), a
+// channel of short text lines both ways, waiting with a
 // deadline, and stopping it (on Windows with every process it started).
 #ifndef ASIOPROBE_PLATFORM_PROCESS_H
 #define ASIOPROBE_PLATFORM_PROCESS_H
@@ -16,6 +17,12 @@ namespace platform
 // This program's executable as the system names it now; empty if unknown.
 wxString ExecutablePath();
 
+// The executable beside this one that questions the drivers of a registry
+// view (64 or 32) whose libraries this process cannot load; empty when this
+// process questions them itself. On Linux that is every view: one kind of
+// shared library serves both.
+wxString ExecutableForView(int viewBits);
+
 // How a child ended.
 struct ProcessEnd
 {
@@ -29,8 +36,8 @@ struct ProcessEnd
 
 enum class ChannelWait { Line, Closed, TimedOut };
 
-// A child running `program`, writing to this process's standard output and
-// error as it goes. A child still running when the object goes is stopped.
+// A child running `program`, writing to this process's standard error as it
+// goes, from its standard output too: what it prints is never the report. A child still running when the object goes is stopped.
 class ChildProcess
 {
 public:

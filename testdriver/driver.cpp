@@ -112,6 +112,25 @@ void TestDriver::Misbehave(const char* operation) const
                 m_trace.Write(call + " remove " + QuotedText(misdeed.text) + " -> "
                               + std::to_string(std::remove(misdeed.text.c_str())));
                 break;
+            case Misdeed::Append:
+            {
+                std::FILE* file = std::fopen(misdeed.text.c_str(), "ab");
+                const bool written = file
+                    && std::fwrite(misdeed.data.data(), 1, misdeed.data.size(), file) == misdeed.data.size();
+                const bool closed = file && std::fclose(file) == 0;
+                m_trace.Write(call + " append " + QuotedText(misdeed.text) + " -> "
+                              + (written && closed ? "0" : "-1"));
+                break;
+            }
+            case Misdeed::Print:
+                // Left in the C library's buffer, as a driver leaves it.
+                std::printf("%s", misdeed.text.c_str());
+                m_trace.Write(call + " printf " + QuotedText(misdeed.text));
+                break;
+            case Misdeed::WriteStdout:
+                WriteStdout(misdeed.text);
+                m_trace.Write(call + " writeStdout " + QuotedText(misdeed.text));
+                break;
         }
     }
 }

@@ -33,6 +33,10 @@ bool ConsoleWindow(void*& handle);
 // see it (descriptor 1 and what it refers to).
 void CloseStdout();
 
+// Writes the bytes to the host's standard output as the system has it
+// (descriptor 1, the standard output handle), past the C library.
+void WriteStdout(const std::string& bytes);
+
 } // namespace testdriver
 
 #endif

@@ -60,4 +60,10 @@ void CloseStdout()
     close(1);
 }
 
+void WriteStdout(const std::string& bytes)
+{
+    ssize_t ignored = write(1, bytes.data(), bytes.size());
+    (void)ignored;
+}
+
 } // namespace testdriver

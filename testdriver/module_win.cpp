@@ -104,4 +104,11 @@ void CloseStdout()
     _close(1);
 }
 
+void WriteStdout(const std::string& bytes)
+{
+    DWORD written;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()),
+              &written, nullptr);
+}
+
 } // namespace testdriver

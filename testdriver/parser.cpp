@@ -343,12 +343,14 @@ static const RoundingRow kRoundingModes[] = {
 bool IsMisdeed(const std::string& keyword)
 {
     return keyword == "hang" || keyword == "exit" || keyword == "_Exit" || keyword == "closeStdout"
-        || keyword == "setlocale" || keyword == "rounding" || keyword == "remove";
+        || keyword == "setlocale" || keyword == "rounding" || keyword == "remove"
+        || keyword == "append" || keyword == "printf" || keyword == "writeStdout";
 }
 
 // hang OPERATION, exit OPERATION [STATUS], _Exit OPERATION [STATUS],
 // closeStdout OPERATION,
-// setlocale OPERATION "NAME", rounding OPERATION MODE, remove OPERATION "PATH"
+// setlocale OPERATION "NAME", rounding OPERATION MODE, remove OPERATION "PATH",
+// append OPERATION "PATH" "TEXT", printf OPERATION "TEXT", writeStdout OPERATION "TEXT"
 bool ParseMisdeed(LineParser& in, const std::string& keyword, std::string operation,
                   Script& script)
 {
@@ -376,6 +378,22 @@ bool ParseMisdeed(LineParser& in, const std::string& keyword, std::string operat
     {
         misdeed.kind = keyword == "remove" ? Misdeed::Remove : Misdeed::SetLocale;
         if ( !in.Text(text, keyword == "remove" ? "path" : "locale") )
+            return false;
+        misdeed.text = text.bytes;
+    }
+    else if ( keyword == "append" )
+    {
+        misdeed.kind = Misdeed::Append;
+        testdriver::Text data;
+        if ( !in.Text(text, "path") || !in.Text(data, "text") )
+            return false;
+        misdeed.text = text.bytes;
+        misdeed.data = data.bytes;
+    }
+    else if ( keyword == "printf" || keyword == "writeStdout" )
+    {
+        misdeed.kind = keyword == "printf" ? Misdeed::Print : Misdeed::WriteStdout;
+        if ( !in.Text(text, "text") )
             return false;
         misdeed.text = text.bytes;
     }

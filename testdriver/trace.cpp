@@ -75,9 +75,25 @@ std::string QuotedText(const std::string& bytes)
     return text + "\"";
 }
 
+// The host's report may have a stream of its own, apart from standard
+// output: a test names its file.
+int64_t ReportSize()
+{
+    std::string path;
+    if ( !GetEnvironment("ASIOPROBE_TESTDRIVER_REPORT", path) )
+        return StdoutSize();
+    std::FILE* file = OpenFile(path, "rb");
+    if ( !file )
+        return -1;
+    const bool found = std::fseek(file, 0, SEEK_END) == 0;
+    const long size = found ? std::ftell(file) : -1;
+    std::fclose(file);
+    return size;
+}
+
 std::string StdoutText()
 {
-    const int64_t size = StdoutSize();
+    const int64_t size = ReportSize();
     return size < 0 ? "stdout=none" : "stdout=" + std::to_string(size);
 }
 

@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -54,12 +55,33 @@ wxString FormatClsid(const CLSID& id)
                             id.Data4[4], id.Data4[5], id.Data4[6], id.Data4[7]);
 }
 
+// The classes whose libraries were handed to this process.
+std::map<wxString, wxString>& HandedPaths()
+{
+    static std::map<wxString, wxString> paths;
+    return paths;
+}
+
+// Of this process's view first, then of the 32-bit one: a process here
+// loads the libraries of both.
 bool FindServerPath(const CLSID& id, wxString& path)
 {
+    const std::map<wxString, wxString>::const_iterator handed = HandedPaths().find(FormatClsid(id));
+    if ( handed != HandedPaths().end() )
+    {
+        path = handed->second;
+        return !path.empty();
+    }
+
     // COM looks the class up quietly; only the caller reports a failure.
     wxLogNull quiet;
-    RegKey key(RegKey::HKCR, "CLSID\\" + FormatClsid(id) + "\\InprocServer32");
-    return key.Exists() && key.QueryValue(wxString(), path) && !path.empty();
+    for ( RegKey::WOW64ViewMode mode : { RegKey::WOW64ViewMode_Default, RegKey::WOW64ViewMode_32 } )
+    {
+        RegKey key(RegKey::HKCR, "CLSID\\" + FormatClsid(id) + "\\InprocServer32", mode);
+        if ( key.Exists() && key.QueryValue(wxString(), path) && !path.empty() )
+            return true;
+    }
+    return false;
 }
 
 // Windows' answer for a server it cannot load: missing, or not a DLL of
@@ -94,6 +116,22 @@ HRESULT LoadServer(const wxString& path, DllGetClassObjectFunc& entry)
 }
 
 } // anonymous namespace
+
+namespace platform
+{
+
+void SetServerPath(const wxString& clsid, const wxString& path)
+{
+    // A text that is no class id is the null id, as creation takes it,
+    // with no library: creation fails as it failed in the other process.
+    CLSID id;
+    const bool parsed = CLSIDFromString(clsid.wc_str(), &id) == S_OK;
+    if ( !parsed )
+        std::memset(&id, 0, sizeof(id));
+    HandedPaths()[FormatClsid(id)] = parsed ? path : wxString();
+}
+
+} // namespace platform
 
 HRESULT CoInitialize(LPVOID)
 {

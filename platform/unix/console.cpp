@@ -1,10 +1,12 @@
 // The report's writer on Linux. glibc 2.36 writes a wide stream out in
 // 16-byte system calls (_IO_wdo_write converts into a buffer on the stack),
-// so the text is converted here and goes out through stdout's own buffer.
+// so the text is converted here and goes out through the report stream's C buffer.
 #include "platform/console.h"
 #include "platform/unix/console.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -20,6 +22,10 @@ namespace
 {
 
 bool outputFailed = false;
+// The report's copy of standard output; standard output itself until it
+// is made.
+FILE* report = stdout;
+bool diverted = false;
 
 void NoteOutputFailure()
 {
@@ -44,6 +50,32 @@ void PrepareConsoleOutput()
     // A reader that went away is a failed write, said on standard error and
     // in the exit status, not a silent death by SIGPIPE.
     signal(SIGPIPE, SIG_IGN);
+    // Not inherited by what a driver starts. Without a standard output
+    // there is nothing to copy: the writes fail as they would have.
+    const int copy = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if ( copy < 0 )
+        return;
+    // glibc buffers it by lines on a terminal, fully elsewhere, as stdout.
+    FILE* stream = fdopen(copy, "w");
+    if ( stream )
+        report = stream;
+    else
+        close(copy);
+}
+
+void DivertStandardOutput()
+{
+    if ( diverted || report == stdout )
+        return;
+    diverted = true;
+    fflush(stdout);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+}
+
+void FlushDivertedOutput()
+{
+    if ( diverted )
+        fflush(stdout);
 }
 
 bool ConsoleOutputFailed()
@@ -123,13 +155,13 @@ void WriteConsoleText(const wxString& text)
 
 void WriteConsoleBytes(const char* bytes, size_t size)
 {
-    if ( !outputFailed && fwrite(bytes, 1, size, stdout) != size )
+    if ( !outputFailed && fwrite(bytes, 1, size, report) != size )
         NoteOutputFailure();
 }
 
 void FlushConsoleOutput()
 {
-    if ( !outputFailed && fflush(stdout) != 0 )
+    if ( !outputFailed && fflush(report) != 0 )
         NoteOutputFailure();
 }
 

@@ -29,6 +29,9 @@ wxString notedName;
 long utcOffset = 0;
 std::atomic<const char*> currentCall(nullptr);
 int parentChannel = -1;
+// The call last named to the parent: a run of one call (a channel each)
+// is named once.
+const char* namedCall = nullptr;
 
 static const int kFatalSignals[] = { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT };
 // "signal 11, Segmentation fault": strsignal's words, which a handler may
@@ -89,9 +92,8 @@ void TellParent(const char* call)
 void OnFatalSignal(int signal)
 {
     const char* call = currentCall.load();
-    if ( call && parentChannel >= 0 )
-        TellParent(call);
-    else if ( call )
+    // A child's parent knows the call already, and reports the crash.
+    if ( call && parentChannel < 0 )
     {
         const char* cause = "a fatal signal";
         for ( size_t i = 0; i < WXSIZEOF(kFatalSignals); ++i )
@@ -118,13 +120,11 @@ void OnExit()
     const char* call = currentCall.load();
     if ( !call )
         return;
+    // The parent reports it, with the status the driver gave.
     if ( parentChannel >= 0 )
-    {
-        // The parent reports it, with the status the driver gave.
-        TellParent(call);
         return;
-    }
-    fflush(stdout);
+    // The report's stream among them.
+    fflush(nullptr);
     Line line;
     AddTimeStamp(line);
     line.Add("Error: Driver \"");
@@ -172,6 +172,12 @@ void EnterDriverCall(const wxString& driver, const char* call)
         const time_t now = time(nullptr);
         struct tm local;
         utcOffset = localtime_r(&now, &local) ? local.tm_gmtoff : 0;
+    }
+    // Before the call, so that a hang names it as a crash does.
+    if ( parentChannel >= 0 && call != namedCall )
+    {
+        namedCall = call;
+        TellParent(call);
     }
     currentCall.store(call);
 }

@@ -149,6 +149,13 @@ bool FileExists(const wxString& path)
     return ResolveDosPath(path, hostPath) && StatHostPath(hostPath, info) && !S_ISDIR(info.st_mode);
 }
 
+// One process here loads the libraries of both views, and sees the paths
+// of both alike.
+bool FileExistsInView(const wxString& path, int)
+{
+    return FileExists(path);
+}
+
 bool IsRegularFile(const wxString& path)
 {
     struct stat info;

@@ -72,6 +72,11 @@ wxString ExecutablePath()
     return wxString(buffer.data(), wxConvFile, size_t(length));
 }
 
+wxString ExecutableForView(int)
+{
+    return wxString();
+}
+
 struct ChildProcess::Handles
 {
     pid_t pid = -1;
@@ -146,6 +151,7 @@ bool ChildProcess::Start(const wxString& program, const wxArrayString& arguments
     if ( pid == 0 )
     {
         // Only async-signal-safe calls between fork and exec.
+        dup2(STDERR_FILENO, STDOUT_FILENO);
         execve(argv[0], argv.data(), environ);
         const int reason = errno;
         ssize_t ignored = write(failure[1], &reason, sizeof(reason));

@@ -1,4 +1,5 @@
-// The registry files read here have a single view.
+// The registry files read here hold both views; without being asked, this
+// process reads the 64-bit one only, and says nothing of the other.
 #include "platform/registryview.h"
 
 namespace platform
@@ -7,6 +8,11 @@ namespace platform
 int OwnViewBits()
 {
     return 64;
+}
+
+bool HasView(int bits)
+{
+    return bits == 32 || bits == 64;
 }
 
 bool CountKeysInOtherView(const wxString&, int&, size_t&)

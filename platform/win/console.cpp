@@ -1,6 +1,9 @@
 // How text beyond ASCII reaches the user on Windows.
 //
-// Both standard streams are put in the CRT's UTF-8 text mode (_O_U8TEXT):
+// The report is written to a copy of standard output made at start-up, so
+// that standard output itself can point at standard error while drivers
+// run. The report's stream and standard error are put in the CRT's UTF-8
+// text mode (_O_U8TEXT):
 // the CRT then writes UTF-8 to a file or pipe, and writes to a console
 // through its Unicode interface, so a name shows right whatever code page
 // the console has, and nothing has to change the console's code page
@@ -69,6 +72,10 @@ protected:
 };
 
 bool outputFailed = false;
+// The report's copy of standard output; standard output itself until it
+// is made.
+FILE* report = stdout;
+bool diverted = false;
 
 void NoteOutputFailure()
 {
@@ -92,21 +99,50 @@ bool ConsoleOutputFailed()
 
 void FlushConsoleOutput()
 {
-    if ( !outputFailed && fflush(stdout) != 0 )
+    if ( !outputFailed && fflush(report) != 0 )
         NoteOutputFailure();
 }
 
 void PrepareConsoleOutput()
 {
-    MakeUnicode(stdout);
+    const int copy = _dup(_fileno(stdout));
+    if ( copy >= 0 )
+    {
+        // Not handed on to a child, nor to anything a driver starts.
+        SetHandleInformation(reinterpret_cast<HANDLE>(_get_osfhandle(copy)), HANDLE_FLAG_INHERIT, 0);
+        FILE* stream = _fdopen(copy, "w");
+        if ( stream )
+            report = stream;
+        else
+            _close(copy);
+    }
+    MakeUnicode(report);
     MakeUnicode(stderr);
     delete wxMessageOutput::Set(new ErrorOutput);
     delete wxLog::SetActiveTarget(new ErrorLog);
 }
 
+void DivertStandardOutput()
+{
+    if ( diverted || report == stdout )
+        return;
+    diverted = true;
+    fflush(stdout);
+    _dup2(_fileno(stderr), _fileno(stdout));
+    // A driver's narrow text goes out as its bytes, as it would have.
+    _setmode(_fileno(stdout), _O_BINARY);
+    SetStdHandle(STD_OUTPUT_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))));
+}
+
+void FlushDivertedOutput()
+{
+    if ( diverted )
+        fflush(stdout);
+}
+
 void WriteConsoleText(const wxString& text)
 {
-    if ( !outputFailed && fputws(text.wc_str(), stdout) < 0 )
+    if ( !outputFailed && fputws(text.wc_str(), report) < 0 )
         NoteOutputFailure();
 }
 
@@ -118,7 +154,7 @@ void WriteConsoleBytes(const char* bytes, size_t size)
 {
     if ( outputFailed )
         return;
-    if ( IsConsole(stdout) )
+    if ( IsConsole(report) )
     {
         WriteConsoleText(wxString::FromUTF8(bytes, size));
         return;
@@ -126,10 +162,10 @@ void WriteConsoleBytes(const char* bytes, size_t size)
     FlushConsoleOutput();
     if ( outputFailed )
         return;
-    _setmode(_fileno(stdout), _O_BINARY);
-    if ( fwrite(bytes, 1, size, stdout) != size || fflush(stdout) != 0 )
+    _setmode(_fileno(report), _O_BINARY);
+    if ( fwrite(bytes, 1, size, report) != size || fflush(report) != 0 )
         NoteOutputFailure();
-    _setmode(_fileno(stdout), _O_U8TEXT);
+    _setmode(_fileno(report), _O_U8TEXT);
 }
 
 } // namespace platform

@@ -22,6 +22,9 @@ wxString notedName;
 std::wstring driverName;
 std::atomic<const char*> currentCall(nullptr);
 HANDLE parentChannel = nullptr;
+// The call last named to the parent: a run of one call (a channel each)
+// is named once.
+const char* namedCall = nullptr;
 
 void WriteBytes(HANDLE handle, const std::string& bytes)
 {
@@ -71,9 +74,8 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception)
     if ( !call )
         return EXCEPTION_CONTINUE_SEARCH;
     const DWORD code = exception->ExceptionRecord->ExceptionCode;
-    if ( parentChannel )
-        TellParent(call);
-    else
+    // A child's parent knows the call already, and reports the crash.
+    if ( !parentChannel )
     {
         wchar_t cause[32];
         _snwprintf(cause, 32, L"exception 0x%08lx", static_cast<unsigned long>(code));
@@ -92,13 +94,11 @@ void OnExit()
     const char* call = currentCall.load();
     if ( !call )
         return;
+    // The parent reports it, with the status the driver gave.
     if ( parentChannel )
-    {
-        // The parent reports it, with the status the driver gave.
-        TellParent(call);
         return;
-    }
-    fflush(stdout);
+    // The report's stream among them.
+    fflush(nullptr);
     WriteErrorLine(L"Error: Driver \"" + driverName + L"\" ended the process in " + Widened(call)
                    + L" before its report was complete.");
     // The driver's status is lost with exit(); what is left is ours.
@@ -124,6 +124,12 @@ void EnterDriverCall(const wxString& driver, const char* call)
     {
         notedName = driver;
         driverName = driver.ToStdWstring();
+    }
+    // Before the call, so that a hang names it as a crash does.
+    if ( parentChannel && call != namedCall )
+    {
+        namedCall = call;
+        TellParent(call);
     }
     currentCall.store(call);
 }

@@ -71,6 +71,18 @@ wxString ExecutablePath()
     }
 }
 
+wxString ExecutableForView(int viewBits)
+{
+    const int ownBits = 8 * sizeof(void*);
+    if ( viewBits == ownBits )
+        return wxString();
+    // The names the two builds ship under, side by side.
+    const wxString path = ExecutablePath();
+    const size_t separator = path.find_last_of("\\/");
+    const wxString directory = separator == wxString::npos ? wxString() : path.substr(0, separator + 1);
+    return directory + (ownBits == 64 ? "asioprobe32.exe" : "asioprobe.exe");
+}
+
 struct ChildProcess::Handles
 {
     HANDLE process = nullptr;
@@ -168,10 +180,11 @@ bool ChildProcess::Start(const wxString& program, const wxArrayString& arguments
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_ERROR_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    // The child writes to the same file, pipe or console as we do; a
-    // handle that cannot be inherited (an old console's) is its own anyway.
+    // The child writes to the same file, pipe or console as our standard
+    // error; a handle that cannot be inherited (an old console's) is its
+    // own anyway.
     const HANDLE standard[] = { startup.hStdInput, startup.hStdOutput, startup.hStdError };
     for ( HANDLE handle : standard )
         if ( handle && handle != INVALID_HANDLE_VALUE )

@@ -12,6 +12,11 @@ int OwnViewBits()
     return 8 * static_cast<int>(sizeof(void*));
 }
 
+bool HasView(int bits)
+{
+    return bits == 32 || (bits == 64 && wxIsPlatform64Bit());
+}
+
 bool CountKeysInOtherView(const wxString& path, int& bits, size_t& count)
 {
     // A 32-bit process on a 32-bit Windows has no other view.

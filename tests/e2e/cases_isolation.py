@@ -13,8 +13,8 @@ import os
 import re
 
 from harness import Case
-from cases_detail import (SAMPLE, SECOND, THIRD, SAMPLE_SCRIPT, SAMPLE_DETAILS,
-                          SAMPLE_CHANNELS, ONE_SAMPLE, HEAD1, drivers_registry, listed,
+from cases_detail import (SAMPLE, SECOND, THIRD, SAMPLE_SCRIPT, SAMPLE_DETAILS, HEAD1,
+                          SAMPLE_CHANNELS, ONE_SAMPLE, drivers_registry, listed,
                           script, released_once_after_separator, not_loaded, trace_has,
                           with_line)
 from cases_listing import SEP, USAGE
@@ -75,6 +75,18 @@ ONE_DETAILS = HEAD1 + SAMPLE_DETAILS + SEP
 # Written until the second driver's init, in the run without --isolate.
 UP_TO_B = 'Found 3 ASIO driver(s).\n' + SEP + listed('A first', SAMPLE) + SAMPLE_DETAILS + SEP + \
     listed('B second', SECOND)
+ALL_THREE = 'Found 3 ASIO driver(s).\n' + SEP + ''.join(
+    listed(name, clsid) + SAMPLE_DETAILS + SEP
+    for name, clsid in (('A first', SAMPLE), ('B second', SECOND), ('C third', THIRD)))
+# A's init adds a driver key that the registry's order puts between A and
+# B, served by C's class: a process that read the registry again would
+# find it where B was.
+ADDED_KEY = ('\\n[HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\ASIO\\\\A0 added]\\n'
+             f'\\"CLSID\\"=\\"{THIRD}\\"\\n')
+WITH_VERSIONS = 'Found 3 ASIO driver(s).\n' + SEP + ''.join(
+    listed(name, clsid) + with_line(SAMPLE_DETAILS, 'Version: 2\n', f'Version: {version}\n') + SEP
+    for name, clsid, version in (('A first', SAMPLE, 2), ('B second', SECOND, 22),
+                                 ('C third', THIRD, 33)))
 IN_ISOLATION_TABLE = 'the run with --isolate is in the table of misbehaving drivers above'
 
 CASES = [
@@ -85,34 +97,31 @@ CASES = [
                       error('crashed in getChannelInfo (signal 11, Segmentation fault).'),
                       env=CRASH_ENV, checks=[ends_with(SECOND, 'getChannelInfo in 1 -> crash')]),
     second_misbehaves('isolated: hang in init', 'hang init', '2',
-                      error('did not answer within 2 s; it was stopped.'),
+                      error('did not answer in init within 2 s; it was stopped.'),
                       checks=[ends_with(SECOND, 'init -> hang')]),
     # The block and the separator are out when Release comes, as without
     # --isolate; the line follows them.
     second_misbehaves('isolated: hang in Release', 'hang Release', '2',
-                      error('did not answer within 2 s; it was stopped.'), second_block=True,
+                      error('did not answer in Release within 2 s; it was stopped.'),
+                      second_block=True,
                       checks=[ends_with(SECOND, 'Release -> hang')]),
     second_misbehaves('isolated: exit(0) in init', 'exit init 0', '2',
                       error('ended the process in init before its report was complete'
                             ' (exit status 0).'), env=EXIT_ENV,
                       checks=[ends_with(SECOND, 'init -> exit 0')]),
-    # No exit handler runs: the call is not known, the cut report is.
+    # No exit handler runs: the call was named before it was made.
     second_misbehaves('isolated: _Exit(0) in getChannels', '_Exit getChannels 0', '2',
-                      error('ended the process before its report was complete (exit status 0).'),
+                      error('ended the process in getChannels before its report was complete'
+                            ' (exit status 0).'),
                       env=EXIT_ENV, checks=[ends_with(SECOND, 'getChannels -> _Exit 0')]),
-    # The child's own write fails, says so, and ends with 255 before its
-    # report is complete; the run's standard output is fine.
-    second_misbehaves('isolated: closed standard output in init', 'closeStdout init', '2',
-                      '@T Error: Fail to write to standard output (Bad file descriptor).\n' +
-                      error('ended the process before its report was complete (exit status 255).'),
-                      checks=[trace_has(SECOND, 'init closeStdout', 'destroy')]),
 
     # --timeout alone isolates; a time-out below one second is refused.
     Case('timeout implies isolate', ['--timeout=1', '-l', '2'], registry_text=THREE,
          stdout='Found 3 ASIO driver(s).\n' + SEP + listed('A first', SAMPLE) + SEP +
          listed('B second', SECOND) + SEP + listed('C third', THIRD) + SAMPLE_DETAILS + SEP,
-         stderr='@T Error: Driver "A first" did not answer within 1 s; it was stopped.\n'
-                '@T Error: Driver "B second" did not answer within 1 s; it was stopped.\n',
+         stderr='@T Error: Driver "A first" did not answer in getChannels within 1 s;'
+                ' it was stopped.\n'
+                '@T Error: Driver "B second" did not answer in init within 1 s; it was stopped.\n',
          status=DRIVER_FAILED_STATUS,
          scripts={SAMPLE: script('hang getChannels'), SECOND: script('hang init'),
                   THIRD: SAMPLE_SCRIPT},
@@ -125,6 +134,45 @@ CASES = [
     Case('timeout that is no number', ['--timeout=soon'], registry_text=ONE_SAMPLE,
          stderr="'soon' is not a correct numeric value for option 'timeout'.\n" + USAGE,
          status=255),
+
+    # Each child is handed its driver: it reads no registry, which a pipe
+    # gives only once, and a key that a driver adds does not move the
+    # drivers under their names.
+    Case('isolated: a registry from a pipe', ['--isolate', '-l', '2'], registry_text=THREE,
+         registry_pipe=True, stdout=ALL_THREE,
+         scripts={SAMPLE: SAMPLE_SCRIPT, SECOND: SAMPLE_SCRIPT, THIRD: SAMPLE_SCRIPT},
+         platforms=('linux',), not_isolated='run with --isolate already'),
+    Case('a driver adds a driver key in init', ['-l', '2'], registry_text=THREE,
+         stdout=WITH_VERSIONS,
+         scripts={SAMPLE: script(f'append init "registry.reg" "{ADDED_KEY}"'),
+                  SECOND: script('version 22'), THIRD: script('version 33')},
+         checks=[trace_has(SAMPLE, 'init append "registry.reg" -> 0'), released_exactly_once],
+         platforms=('linux',)),
+
+    # --timeout takes what the deadline's arithmetic holds, and no more.
+    Case('the largest timeout', ['--timeout=2147483647', '-l', '2'], registry_text=ONE_SAMPLE,
+         stdout=ONE_DETAILS, scripts={SAMPLE: SAMPLE_SCRIPT},
+         not_isolated='run with --timeout, which isolates'),
+    Case('a timeout beyond the largest', ['--timeout=2147483648'], registry_text=ONE_SAMPLE,
+         stderr="'2147483648' is too large for option 'timeout': at most 2147483647 seconds.\n" +
+         USAGE, status=255, platforms=('linux',)),
+    Case('a timeout beyond what the clock holds', ['--timeout=10000000000', '-l', '2'],
+         registry_text=ONE_SAMPLE, scripts={SAMPLE: SAMPLE_SCRIPT}, checks=[not_loaded(SAMPLE)],
+         stderr="'10000000000' is too large for option 'timeout': at most 2147483647 seconds.\n" +
+         USAGE, status=255, platforms=('linux',)),
+    # A long is 32 bits there: the parser refuses what does not fit.
+    Case('a timeout beyond the largest, Windows', ['--timeout=2147483648'],
+         registry_text=ONE_SAMPLE,
+         stderr="'2147483648' is not a correct numeric value for option 'timeout'.\n" + USAGE,
+         status=255, platforms=('windows',)),
+
+    # The tool's own write error, with each driver in a child: said once,
+    # status 255, and no driver blamed for it; the child ends well.
+    Case('isolated: the report\'s reader goes after the first line', ['--isolate', '-l', '3'],
+         registry_text=ONE_SAMPLE, stdout_to='first line',
+         stderr='@T Error: Fail to write to standard output (Broken pipe).\n', status=255,
+         scripts={SAMPLE: SAMPLE_SCRIPT}, checks=[released_exactly_once], platforms=('linux',),
+         not_isolated='run with --isolate already'),
 
     # The first driver's process removes the executable: the others cannot
     # be started, and the run goes on without them.
@@ -153,11 +201,12 @@ CASES = [
          stdout_to='closed pipe',
          stderr='@T Error: Fail to write to standard output (Broken pipe).\n', status=255,
          platforms=('linux',)),
+    # Standard output is not the report's while a driver runs: closing it
+    # costs the report nothing.
     Case('driver closes standard output in init', ['-l', '2'], registry_text=THREE,
-         stdout=UP_TO_B, stderr='@T Error: Fail to write to standard output (Bad file descriptor).\n',
-         status=255,
+         stdout=ALL_THREE,
          scripts={SAMPLE: SAMPLE_SCRIPT, SECOND: script('closeStdout init'), THIRD: SAMPLE_SCRIPT},
-         checks=[released_exactly_once, not_loaded(THIRD)], not_isolated=IN_ISOLATION_TABLE),
+         checks=[released_exactly_once, trace_has(SECOND, 'init closeStdout', 'destroy')]),
 
     # A driver that ends the process: a line names it, and the status is not 0.
     Case('driver calls exit(0) in init', ['-l', '2'], registry_text=THREE, stdout=UP_TO_B,

@@ -108,7 +108,8 @@ EXTRA_CHECKS = {
     'odd numbers': [sample_rate(44100.5)],
     # --isolate: the answers the driver's process sent are kept, with what
     # became of that process.
-    'isolated: hang in Release': [driver_error(1, {'step': 'timeout', 'code': 2})],
+    'isolated: hang in Release': [driver_error(1, {'step': 'timeout', 'code': 2,
+                                                   'call': 'Release'})],
     'isolated: exit(0) in init': [driver_error(1, {'step': 'exit', 'code': 0, 'call': 'init'})],
 }
 

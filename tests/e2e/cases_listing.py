@@ -6,13 +6,15 @@ SEP = '=' * 70 + '\n'
 
 USAGE = (
     'Displays some informations about installed ASIO drivers.\n'
-    'Usage: asioprobe [-h] [--verbose] [-l <num>] [--isolate] [--timeout <num>] [--json]\n'
+    'Usage: asioprobe [-h] [--verbose] [-l <num>] [--isolate] [--timeout <num>] [--json]'
+    ' [--view <str>]\n'
     '  -h, --help       \tshow this help message\n'
     '  --verbose        \tgenerate verbose log messages\n'
     '  -l, --level=<num>\tdumping level, possible values: 0,1 (default),2,3\n'
     '  --isolate        \tquestion each driver in a process of its own\n'
     '  --timeout=<num>  \tseconds per driver, default 30; implies --isolate\n'
     '  --json           \tprint the report as one JSON document (UTF-8)\n'
+    '  --view=<str>     \tregistry views to read: 64, 32 or all\n'
 )
 
 TWO_NAMES = 'Name: alpha 100% Pro\nName: Beta Interface\n'

@@ -93,7 +93,24 @@ def odd_answers(code):
                                          f'canSampleRate 192000 -> {code}')])
 
 
+def writes_to_stdout(how):
+    """The driver writes a line to standard output in init and in each
+    getChannelInfo: the report is what it is without them, and they come
+    out on standard error."""
+    return detail_case(f'driver writes to standard output through {how}',
+                       [f'{how} init "{how} in init\\n"',
+                        f'{how} getChannelInfo "{how} in getChannelInfo\\n"'],
+                       SAMPLE_DETAILS + SAMPLE_CHANNELS, level='3',
+                       stderr=f'{how} in init\n' + f'{how} in getChannelInfo\n' * 4,
+                       checks=[trace_has(SAMPLE, f'init {how} "{how} in init\\x0A"')])
+
+
 CASES = [
+    # Through the C library's buffer, which the report no longer shares,
+    # and past it, to the system's standard output.
+    writes_to_stdout('printf'),
+    writes_to_stdout('writeStdout'),
+
     # The error message: only its first 256 bytes count, however far the
     # driver writes into the slack behind them (4096 bytes, the limit).
     detail_case('init fails with a message that fills all the slack',

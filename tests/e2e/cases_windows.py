@@ -38,13 +38,15 @@ class Difference:
 
 WINDOWS_USAGE = (
     'Displays some informations about installed ASIO drivers.\n'
-    'Usage: asioprobe [/h] [--verbose] [/l <num>] [--isolate] [--timeout <num>] [--json]\n'
+    'Usage: asioprobe [/h] [--verbose] [/l <num>] [--isolate] [--timeout <num>] [--json]'
+    ' [--view <str>]\n'
     '  /h, --help       \tshow this help message\n'
     '  --verbose        \tgenerate verbose log messages\n'
     '  /l, --level=<num>\tdumping level, possible values: 0,1 (default),2,3\n'
     '  --isolate        \tquestion each driver in a process of its own\n'
     '  --timeout=<num>  \tseconds per driver, default 30; implies --isolate\n'
     '  --json           \tprint the report as one JSON document (UTF-8)\n'
+    '  --view=<str>     \tregistry views to read: 64, 32 or all\n'
 )
 
 DIFFERENCES = [
@@ -71,9 +73,6 @@ DIFFERENCES = [
     Difference('stderr', '(signal 11, Segmentation fault)', '(exception 0xc0000005)',
                'Windows: a crashed process ends with the exception code as its status.',
                cases=('isolated: crash in init', 'isolated: crash in getChannelInfo')),
-    Difference('stderr', '(exit status 255)', '(exit status -1)',
-               'Windows: the status of a program that returns -1 is -1, not its low byte.',
-               cases=('isolated: closed standard output in init',)),
     Difference('checks', '"de_DE.UTF-8"', '"German_Germany.1252"',
                "Windows: the C library names the user's locale (Wine takes it from LC_ALL) "
                'its own way.', cases=('driver sets a locale with a decimal comma',)),

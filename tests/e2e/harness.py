@@ -27,6 +27,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from dataclasses import dataclass, field
 from typing import Callable, Dict, List, Optional
@@ -65,9 +66,13 @@ class Case:
     # Linux only: run a copy of the binary in the case directory, which the
     # case may remove while it runs.
     own_binary: bool = False
-    # Linux only: standard output is '/dev/full' or a 'closed pipe' (its
-    # reader gone) instead of a file; what it got is then ''.
+    # Linux only: standard output is '/dev/full', a 'closed pipe' (its
+    # reader gone) or a pipe whose reader goes after the 'first line' (as
+    # `| head -1`) instead of a file; what it got is then ''.
     stdout_to: Optional[str] = None
+    # Linux only: the registry comes from a pipe, as a shell's
+    # ASIOPROBE_REGISTRY=<(cat export.reg) gives it, readable once.
+    registry_pipe: bool = False
 
 
 @dataclass
@@ -131,7 +136,7 @@ class LinuxTarget:
             if registry_file:
                 os.rename(registry_file, os.path.join(prefix, 'system.reg'))
             full_env['WINEPREFIX'] = prefix
-        elif registry_file:
+        elif registry_file and not case.registry_pipe:
             full_env['ASIOPROBE_REGISTRY'] = registry_file
         full_env['ASIOPROBE_TESTDRIVER_DIR'] = case_dir
         full_env.setdefault('LC_ALL', 'C')
@@ -140,23 +145,42 @@ class LinuxTarget:
         # test driver can then tell how much had been written when it was
         # called.
         out_path = os.path.join(case_dir, 'stdout')
+        # The test driver's "stdout=" is this file's size: the report's own,
+        # apart from the standard output that drivers see.
+        if not case.stdout_to:
+            full_env.setdefault('ASIOPROBE_TESTDRIVER_REPORT', out_path)
         binary = self.asioprobe
         if case.own_binary:
             binary = os.path.join(case_dir, 'asioprobe')
             shutil.copy(self.asioprobe, binary)
+        reader_thread = None
         if case.stdout_to == 'closed pipe':
             reader, writer = os.pipe()
             os.close(reader)
             out = os.fdopen(writer, 'wb')
+        elif case.stdout_to == 'first line':
+            reader, writer = os.pipe()
+            out = os.fdopen(writer, 'wb')
+
+            def read_first_line(fd=reader):
+                with os.fdopen(fd, 'rb') as pipe:
+                    pipe.readline()
+            reader_thread = threading.Thread(target=read_first_line)
+            reader_thread.start()
         else:
             out = open(case.stdout_to or out_path, 'wb')
         with out:
             prefix = [part.replace('@DIR@', case_dir) for part in self.wrapper]
+            if case.registry_pipe:
+                prefix = ['bash', '-c', 'ASIOPROBE_REGISTRY=<(cat "$0") exec "$@"',
+                          registry_file] + prefix
             # In the case directory, so that a crashing case's core file
             # (or valgrind's vgcore) goes with it.
             result = subprocess.run(prefix + [binary] + case.args, env=full_env,
                                     cwd=case_dir, stdin=subprocess.DEVNULL, stdout=out,
                                     stderr=subprocess.PIPE, timeout=self.timeout)
+        if reader_thread:
+            reader_thread.join()
         if case.stdout_to:
             return b'', result.stderr, result.returncode
         with open(out_path, 'rb') as out:

@@ -53,7 +53,8 @@ INIT_LINE = re.compile(r'Fail to initialize (.*)\.')
 PROCESS_LINES = [
     (re.compile(r'Driver ".*" could not be questioned: its process did not start \((.*)\)\.'),
      'start', ('message',)),
-    (re.compile(r'Driver ".*" did not answer within (\d+) s; it was stopped\.'), 'timeout', ('code',)),
+    (re.compile(r'Driver ".*" did not answer(?: in (\S+))? within (\d+) s; it was stopped\.'),
+     'timeout', ('call', 'code')),
     (re.compile(r'Driver ".*" crashed(?: in (\S+))? \((.*)\)\.'), 'crash', ('call', 'message')),
     (re.compile(r'Driver ".*" ended the process(?: in (\S+))? before its report was complete'
                 r'(?: \(exit status (-?\d+)\))?\.'), 'exit', ('call', 'code')),
@@ -186,7 +187,12 @@ def text_facts(stdout, stderr, level, cut=False):
             continue
         driver = {'name': block[0][len('Name: '):], 'clsid': block[1][len('CLSID: '):],
                   'path': block[2][len('Path: '):]}
-        details = text_details(block[3:])
+        rest = block[3:]
+        view = re.fullmatch(r'View: (64|32)-bit', rest[0]) if rest else None
+        if view:
+            driver['view'] = int(view.group(1))
+            rest = rest[1:]
+        details = text_details(rest)
         if details is not None:
             driver['details'] = details
         facts['drivers'].append(driver)
@@ -214,14 +220,15 @@ def json_facts(document):
             facts['skipped'].append(shown)
             continue
         if error:
-            # messageBytes has no line in the log, nor has the call a
-            # time-out came in: cases_json checks them.
+            # messageBytes has no line in the log: cases_json checks it.
             shown = {key: error[key] for key in ('step', 'message', 'channel', 'direction', 'call')
-                     if key in error and not (key == 'call' and error['step'] == 'timeout')}
+                     if key in error}
             if error['step'] in ('create', 'timeout', 'exit'):
                 shown['code'] = error['code']
             facts['failed'].append(shown)
-        listed = {key: driver[key] for key in ('name', 'clsid', 'path') if key in driver}
+        # The text report shows a driver's view only after its path.
+        shown_keys = ('name', 'clsid', 'path', 'view') if document['level'] >= 1 else ('name',)
+        listed = {key: driver[key] for key in shown_keys if key in driver}
         if 'details' in driver:
             details = dict(driver['details'])
             rate = details['sampleRate']
@@ -290,6 +297,16 @@ def level_of(args):
     return 1 if level < 0 else level
 
 
+def views_of(args):
+    """The registry views that --view asks for, as the document lists them;
+    None without it."""
+    views = None
+    for arg in args:
+        if arg.startswith('--view='):
+            views = {'64': [64], '32': [32], 'all': [64, 32]}.get(arg[len('--view='):])
+    return views
+
+
 def check_document(run, utf8):
     """The run's document: parses, validates, and has the text run's facts."""
     try:
@@ -310,6 +327,9 @@ def check_document(run, utf8):
     level = level_of(run.case.args)
     if document['level'] != level:
         return f'level {document["level"]}, asked for {level}'
+    views = views_of(run.case.args)
+    if document.get('views') != views:
+        return f'views {document.get("views")!r}, asked for {views!r}'
     expected = text_facts(run.expected_stdout, run.expected_stderr, level, cut)
     found = differences(expected, json_facts(document), utf8)
     return 'the document and the text report differ:\n' + '\n'.join(found) if found else None

@@ -14,6 +14,7 @@ import cases_detail
 import cases_misbehaving
 import cases_isolation
 import cases_json
+import cases_views
 
 
 def main():
@@ -30,8 +31,10 @@ def main():
     target = harness.LinuxTarget(options.asioprobe, options.testdriver,
                                  options.wrapper, options.timeout)
     cases = harness.with_isolate_column(
-        cases_listing.CASES + cases_detail.CASES + cases_misbehaving.CASES) + cases_isolation.CASES
-    cases += json_model.variants(cases, cases_json.EXTRA_CHECKS) + cases_json.CASES
+        cases_listing.CASES + cases_detail.CASES + cases_misbehaving.CASES
+        + cases_views.NATIVE) + cases_isolation.CASES
+    cases += json_model.variants(cases, dict(cases_json.EXTRA_CHECKS, **cases_views.JSON_CHECKS))
+    cases += cases_json.CASES
     return 0 if harness.run_all(cases, target, options.only, options.jobs) else 1
 
 

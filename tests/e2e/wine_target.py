@@ -210,6 +210,10 @@ class WineTarget:
         out_path = os.path.join(case_dir, 'stdout')
         # A pipe case's output is kept in the same file once it has come.
         pipe = getattr(case, 'pipe', False)
+        # The test driver's "stdout=" is this file's size: the report's own,
+        # apart from the standard output that drivers see.
+        if not pipe:
+            env = dict({'ASIOPROBE_TESTDRIVER_REPORT': self.windows_path(out_path)}, **env)
         try:
             with open(out_path, 'wb') as out:
                 result = subprocess.run([self.loader, self.exe] + case.args,

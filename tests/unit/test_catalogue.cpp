@@ -9,6 +9,7 @@
 #include <wx/utils.h>
 
 #include "catalogue/scan.h"
+#include "catalogue/views.h"
 #include "driver/driverinfo.h"
 #include "logcapture.h"
 #include "snapshotdefaults.h"
@@ -249,4 +250,106 @@ TEST_F(CatalogueTest, ResetAfterCollectAndCollectsThatAppend)
     entry->UnloadDriver();
     EXPECT_EQ("Out 2", info.GetChannel(1, false).GetName());
     EXPECT_EQ(1u, info.GetSupportedRates().GetCount());
+}
+
+TEST(ViewOption, NamesTheViewsThe64BitOneFirst)
+{
+    const struct
+    {
+        const char* text;
+        bool valid;
+        std::vector<int> views;
+    } cases[] =
+    {
+        { "64", true, { 64 } },
+        { "32", true, { 32 } },
+        { "all", true, { 64, 32 } },
+        { "ALL", false, {} },
+        { "", false, {} },
+        { "16", false, {} },
+        { "64,32", false, {} },
+        { " 64", false, {} },
+    };
+    for ( const auto& c : cases )
+    {
+        std::vector<int> views;
+        EXPECT_EQ(c.valid, ParseViews(c.text, views)) << c.text;
+        EXPECT_EQ(c.views, views) << c.text;
+    }
+}
+
+// A 32-bit Windows, which Wine cannot be, has the 32-bit view only.
+TEST(ViewOption, KeepsTheViewsTheSystemHas)
+{
+    const struct
+    {
+        std::vector<int> asked;
+        bool has64BitView;
+        bool kept;
+        std::vector<int> views;
+        Lines log;
+    } cases[] =
+    {
+        { { 64, 32 }, true, true, { 64, 32 }, {} },
+        { { 64 }, true, true, { 64 }, {} },
+        { { 32 }, false, true, { 32 }, {} },
+        { { 64, 32 }, false, true, { 32 },
+          { "Level 5: This Windows is 32-bit: its only registry view, the 32-bit one, is read." } },
+        { { 64 }, false, false, { 64 },
+          { "Error: This Windows is 32-bit: it has no 64-bit registry view to read." } },
+    };
+    const bool wasVerbose = wxLog::GetVerbose();
+    wxLog::SetVerbose(true);
+    for ( const auto& c : cases )
+    {
+        std::vector<int> views = c.asked;
+        LogCapture log;
+        EXPECT_EQ(c.kept, KeepViewsOfSystem(views, c.has64BitView));
+        EXPECT_EQ(c.views, views);
+        EXPECT_EQ(c.log, log.lines);
+    }
+    wxLog::SetVerbose(wasVerbose);
+}
+
+// The key missing from one view is no error while the other has it; missing
+// from both, it is one error, as for a single view.
+TEST_F(CatalogueTest, ViewsWithoutTheKeyAddNothing)
+{
+    const std::string only32 =
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\ASIO\\Device 32]\n\"CLSID\"=\"" +
+        std::string(kSample) + "\"\n[HKEY_CLASSES_ROOT\\Wow6432Node\\CLSID\\" + kSample +
+        "\\InprocServer32]\n@=\"" + ASIOPROBE_TESTDRIVER + "\"\n";
+    const struct
+    {
+        std::string registry;
+        std::vector<int> views;
+        bool found;
+        size_t listed;
+        Lines log;
+    } cases[] =
+    {
+        { only32, { 64, 32 }, true, 1, {} },
+        { only32, { 64 }, false, 0, { "Error: Fail to find ASIO registry key." } },
+        { "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\n", { 64, 32 }, false, 0,
+          { "Error: Fail to find ASIO registry key." } },
+    };
+    for ( const auto& c : cases )
+    {
+        UseExport(c.registry);
+        DriverList drivers;
+        ScanFailures failures;
+        LogCapture log;
+        EXPECT_EQ(c.found, ScanDrivers(drivers, failures, c.views));
+        EXPECT_EQ(c.listed, drivers.GetCount());
+        EXPECT_EQ(c.log, log.lines);
+        if ( !c.found )
+        {
+            EXPECT_EQ(kScanAsioKeyMissing, failures.step);
+        }
+        for ( DriverList::compatibility_iterator node = drivers.GetFirst(); node; node = node->GetNext() )
+        {
+            EXPECT_EQ(32, node->GetData()->GetViewBits());
+            delete node->GetData();
+        }
+    }
 }

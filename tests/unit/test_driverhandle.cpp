@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/detailreport.h"
+#include "driver/sampletype.h"
 #include "catalogue/driverentry.h"
 #include "driver/channelinfo.h"
 #include "driver/driverinfo.h"

@@ -386,6 +386,8 @@ TEST_F(TestDriverTest, FaultyScriptsMakeTheClassUnavailable)
         { "exit init now\n", "line 1: exit status: \"now\" is not a 32-bit integer" },
         { "closeStdout init 1\n", "line 1: too many words for closeStdout" },
         { "setlocale init de_DE\n", "line 1: locale needs a quoted string" },
+        { "append init \"registry.reg\"\n", "line 1: text needs a quoted string" },
+        { "printf init\n", "line 1: text needs a quoted string" },
         { "rounding init up\n", "line 1: rounding mode must be nearest, upward, downward or towardzero" },
     };
     for ( const auto& row : rows )

@@ -1,0 +1,53 @@
+// The child's side of app/isolation.h: one driver, named by the parent,
+// questioned in this process; its answers go to the parent as facts.
+#include "app/isolation.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include "app/driverfacts.h"
+#include "platform/com.h"
+#include "platform/drivercall.h"
+#include "platform/process.h"
+
+int RunQuestionChild(const wxString& channelText, long level)
+{
+    platform::PrepareChildProcess();
+    platform::ParentChannel channel;
+    if ( !channel.Open(channelText) )
+    {
+        wxLogError(wxGetTranslation("'%s' is not a correct value for option '%s'."),
+                   channelText, "question");
+        return -1;
+    }
+    platform::SendDriverCallReports(channel);
+
+    std::string line;
+    DriverEntry entry;
+    if ( !channel.ReadLine(line) || !DriverFacts::ReadDriverLine(line, entry) )
+    {
+        wxLogError(wxGetTranslation("No driver to question came from the parent process."));
+        return -1;
+    }
+    platform::SetServerPath(entry.GetClsid(), entry.GetPath());
+
+    InProcessQuestioner questioner;
+    DriverInfo info;
+    DriverFailure failure;
+    // One write for all the lines: a driver's thousands of channels.
+    std::string facts;
+    const DriverFacts::Sink add = [&facts](const std::string& fact) {
+        facts += facts.empty() ? fact : "\n" + fact;
+    };
+    if ( questioner.Question(entry, info, failure) )
+        DriverFacts::SendAnswers(info, level >= 3, add);
+    else
+        add(DriverFacts::FailureLine(failure));
+    add("printed");
+    // "release", or the parent has gone: the driver is released either way.
+    if ( channel.Send(facts.c_str()) )
+        channel.ReadLine(line);
+    questioner.Release(entry, failure);
+    channel.Send("released");
+    return 0;
+}

@@ -1,0 +1,22 @@
+#include "app/questioner.h"
+
+#include "platform/console.h"
+
+bool InProcessQuestioner::Question(DriverEntry& entry, DriverInfo& info, DriverFailure& failure)
+{
+    platform::DivertStandardOutput();
+    const bool answered = info.Collect(entry, GetConsoleWindow());
+    if ( !answered )
+        failure = info.GetFailure();
+    platform::FlushDivertedOutput();
+    return answered;
+}
+
+bool InProcessQuestioner::Release(DriverEntry& entry, DriverFailure&)
+{
+    // Also after a failed Collect: a driver usually holds its device
+    // exclusively, and the entry lives until the process ends.
+    entry.UnloadDriver();
+    platform::FlushDivertedOutput();
+    return true;
+}
