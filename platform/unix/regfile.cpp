@@ -296,8 +296,8 @@ public:
     Reader(FileFormat format, const wxString& file, RegistryTree& tree)
         : m_format(format), m_file(file), m_tree(tree) {}
 
-    // Returns the number of the last line.
-    int ReadLines(Pos p, Pos end, int lineNumber);
+    // From p on, line lineNumber + 1.
+    void ReadLines(Pos p, Pos end, int lineNumber);
 
 private:
     const char* ReadLine(Pos p, Pos end);
@@ -330,7 +330,7 @@ private:
     enum { NoMoreData, MoreData, MoreDataPassedOver } m_more = NoMoreData;
 };
 
-int Reader::ReadLines(Pos p, Pos end, int lineNumber)
+void Reader::ReadLines(Pos p, Pos end, int lineNumber)
 {
     while ( p < end )
     {
@@ -365,7 +365,6 @@ int Reader::ReadLines(Pos p, Pos end, int lineNumber)
     }
     if ( m_more == MoreData )
         LogLineError(m_file, lineNumber, wxTRANSLATE("unexpected end of file"));
-    return lineNumber;
 }
 
 const char* Reader::ReadLine(Pos p, Pos end)
@@ -741,7 +740,7 @@ bool ParseBytes(std::string bytes, const wxString& name, RegistryTree& out, wxSt
         end = incomplete;
     }
     RegistryTree tree;
-    lineNumber = Reader(format, name, tree).ReadLines(start, end, lineNumber);
+    Reader(format, name, tree).ReadLines(start, end, lineNumber);
     if ( odd )
         LogLineError(name, 1 + int(std::count(begin, begin + text.size(), u'\n')),
                      wxTRANSLATE("incomplete UTF-16 character"));
