@@ -442,6 +442,8 @@ TEST(RegistryFile, EnforcesWindowsLimits)
         { "[HKLM\\" + std::string(256, 'k') + "]", "key name too long" },
         { deepest + "]", nullptr },
         { deepest + "\\k]", "key nested too deep" },
+        // The names it shares with the line before count too.
+        { deepest + "]\n" + deepest + "\\k]", "key nested too deep" },
         { deepestClass + "]", nullptr },
         { deepestClass + "\\k]", "key nested too deep" },
         { "[HKLM\\K]\n\"" + std::string(16383, 'v') + "\"=\"x\"", nullptr },
