@@ -35,8 +35,10 @@ static const CapabilityLine kCapabilityLines[] = {
 
 } // anonymous namespace
 
-DetailReport::DetailReport(long level, ReportWriter& reportWriter, Questioning& choice)
-    : dumpLevel(level), writer(reportWriter), questioning(choice), questioner(nullptr)
+DetailReport::DetailReport(long level, ReportWriter& reportWriter, Questioning& choice,
+                           size_t listed)
+    : dumpLevel(level), writer(reportWriter), questioning(choice), questioner(nullptr),
+      progress(listed), reported(0)
 {
 }
 
@@ -44,6 +46,7 @@ void DetailReport::ReportDetails(DriverEntry& entry)
 {
     info.Reset();
     questioner = nullptr;
+    ++reported;
     if ( dumpLevel < 2 )
         return;
 
@@ -55,7 +58,10 @@ void DetailReport::ReportDetails(DriverEntry& entry)
         return;
     questioner = &questioning.For(entry);
     DriverFailure failure;
-    if ( questioner->Question(entry, info, failure) )
+    progress.Begin(entry.GetName(), reported);
+    const bool answered = questioner->Question(entry, info, failure);
+    progress.End();
+    if ( answered )
         ReportBlock();
     else
         writer.Failed(failure);

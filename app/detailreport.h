@@ -3,6 +3,7 @@
 #ifndef ASIOPROBE_APP_DETAILREPORT_H
 #define ASIOPROBE_APP_DETAILREPORT_H
 
+#include "app/progress.h"
 #include "app/questioning.h"
 #include "app/reportwriter.h"
 #include "catalogue/driverentry.h"
@@ -11,7 +12,9 @@
 class DetailReport
 {
 public:
-    DetailReport(long dumpLevel, ReportWriter& writer, Questioning& questioning);
+    // With the number of drivers listed, a terminal shows which one is
+    // being waited for (Progress).
+    DetailReport(long dumpLevel, ReportWriter& writer, Questioning& questioning, size_t listed);
 
     // Before the entry's end: question the driver, report its block.
     void ReportDetails(DriverEntry& entry);
@@ -28,6 +31,8 @@ private:
     // The entry's questioner, from its questions to its release.
     DriverQuestioner* questioner;
     DriverInfo info;
+    Progress progress;
+    size_t reported;
 };
 
 #endif

@@ -24,6 +24,7 @@ bool DumpApp::OnInit()
 
     dumpLevel = 1;
     jsonOutput = false;
+    versionOnly = false;
     if ( !wxAppConsole::OnInit() )
         return false;
 
@@ -39,6 +40,12 @@ bool DumpApp::OnInit()
 
 int DumpApp::OnRun()
 {
+    if ( versionOnly )
+    {
+        platform::WriteConsoleText(wxString::Format("asioprobe %s\n", ASIOPROBE_VERSION));
+        platform::FlushConsoleOutput();
+        return platform::ConsoleOutputFailed() ? -1 : 0;
+    }
     if ( !questionChannel.empty() )
         return RunQuestionChild(questionChannel, dumpLevel);
 
@@ -46,7 +53,7 @@ int DumpApp::OnRun()
     // a child sends facts, which this writer renders.
     std::unique_ptr<ReportWriter> writer;
     if ( jsonOutput )
-        writer.reset(new JsonReport(dumpLevel));
+        writer.reset(new JsonReport(dumpLevel, selection));
     else
         writer.reset(new TextReport(dumpLevel));
     Questioning questioning(isolation);
@@ -84,6 +91,12 @@ void DumpApp::OnInitCmdLine(wxCmdLineParser& parser)
                          wxGetTranslation("print the report as one JSON document (UTF-8)"));
     parser.AddLongOption(wxGetTranslation("view"),
                          wxGetTranslation("registry views to read: 64, 32 or all"));
+    parser.AddLongSwitch(wxGetTranslation("version"),
+                         wxGetTranslation("print the version of asioprobe and exit"));
+    parser.AddLongOption(wxGetTranslation("driver"),
+                         wxGetTranslation("list and question only the driver of this name "
+                                          "or CLSID; may be repeated"),
+                         wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_MULTIPLE);
 }
 
 bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
@@ -94,6 +107,12 @@ bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
     if ( !parser.Found(wxGetTranslation("l"), &dumpLevel) )
         dumpLevel = 1;
     jsonOutput = parser.Found(wxGetTranslation("json"));
+    versionOnly = parser.Found(wxGetTranslation("version"));
+    for ( const wxCmdLineArg& arg : parser.GetArguments() )
+    {
+        if ( arg.GetKind() == wxCMD_LINE_OPTION && arg.GetLongName() == wxGetTranslation("driver") )
+            selection.Add(arg.GetStrVal());
+    }
     wxString viewText;
     if ( parser.Found(wxGetTranslation("view"), &viewText) )
     {

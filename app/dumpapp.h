@@ -11,6 +11,7 @@
 #include "app/questioning.h"
 #include "app/reportwriter.h"
 #include "catalogue/driverlist.h"
+#include "catalogue/driverselection.h"
 
 class DumpApp : public wxAppConsole
 {
@@ -34,6 +35,8 @@ private:
     DriverList drivers;
     long dumpLevel;
     bool jsonOutput;    // --json: the report as one JSON document
+    bool versionOnly;   // --version: the version, and no report
+    DriverSelection selection;  // --driver
     std::vector<int> views; // --view: the registry views read, none without it
     IsolationOptions isolation;
     // --question: this process is a child that questions one driver for

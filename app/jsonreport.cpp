@@ -1,14 +1,22 @@
 #include "app/jsonreport.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 
+#include "driver/asioerror.h"
 #include "driver/sampletype.h"
 #include "platform/console.h"
+#include "platform/fileinfo.h"
 #include "platform/registry.h"
 #include "platform/system.h"
 
 namespace
 {
+
+// The version of docs/report.schema.json that the document follows; it
+// changes with the document's shape, not with the tool's version.
+const char kSchemaVersion[] = "0.2";
 
 struct StepName
 {
@@ -98,6 +106,36 @@ std::string HexBytes(const std::string& bytes)
     return out;
 }
 
+// An HRESULT as Windows' tools and the log write it: "0x80040154".
+std::string HresultText(int64_t code)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08X", static_cast<unsigned>(code & 0xFFFFFFFF));
+    return text;
+}
+
+// The driver's file: empty when it cannot be read; the version resource's
+// texts by their names there, the first letter in lower case.
+JsonValue FileObject(const wxString& path)
+{
+    JsonValue file = JsonValue::object();
+    platform::FileInfo info;
+    if ( !platform::ReadFileInfo(path, info) )
+        return file;
+    file["size"] = info.size;
+    file["modified"] = JsonText(info.modified);
+    for ( const platform::VersionText& text : platform::kVersionTexts )
+    {
+        const wxString& value = info.*text.field;
+        if ( value.empty() )
+            continue;
+        std::string name = text.name;
+        name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+        file[name] = JsonText(value);
+    }
+    return file;
+}
+
 } // anonymous namespace
 
 std::string JsonText(const wxString& text)
@@ -145,13 +183,19 @@ std::string DumpJson(const JsonValue& value, int depth)
 }
 
 JsonReport::JsonReport(long level)
-    : dumpLevel(level), anyDriver(false)
+    : dumpLevel(level), selection(nullptr), anyDriver(false)
+{
+}
+
+JsonReport::JsonReport(long level, const DriverSelection& selected)
+    : dumpLevel(level), selection(&selected), anyDriver(false)
 {
 }
 
 JsonValue JsonReport::Head() const
 {
     JsonValue head = JsonValue::object();
+    head["schemaVersion"] = kSchemaVersion;
     head["tool"] = { { "name", "asioprobe" }, { "version", ASIOPROBE_VERSION } };
     head["platform"] = platform::GetSystemName();
     head["bits"] = static_cast<int>(8 * sizeof(void*));
@@ -168,23 +212,37 @@ JsonValue JsonReport::Head() const
     return head;
 }
 
+JsonValue JsonReport::Unmatched() const
+{
+    if ( !selection || selection->GetUnmatched().empty() )
+        return JsonValue();
+    JsonValue texts = JsonValue::array();
+    for ( const wxString& text : selection->GetUnmatched() )
+        texts.push_back(JsonText(text));
+    return texts;
+}
+
 // The whole document when there are no drivers to list, and why.
-static void WriteWithoutDrivers(JsonValue document, JsonValue error)
+static void WriteWithoutDrivers(JsonValue document, JsonValue error, const JsonValue& unmatched)
 {
     document["drivers"] = JsonValue::array();
     document["error"] = std::move(error);
+    if ( !unmatched.is_null() )
+        document["unmatchedDrivers"] = unmatched;
     const std::string text = DumpJson(document, 0) + "\n";
     platform::WriteConsoleBytes(text.data(), text.size());
 }
 
 void JsonReport::NoDriverKey(ScanStep step)
 {
-    WriteWithoutDrivers(Head(), { { "step", FindStepName(kScanStepNames, step) } });
+    WriteWithoutDrivers(Head(), { { "step", FindStepName(kScanStepNames, step) } }, Unmatched());
 }
 
 void JsonReport::RegistryUnreadable(const wxString& reason)
 {
-    WriteWithoutDrivers(Head(), { { "step", "registry" }, { "message", JsonText(reason) } });
+    // Nothing was scanned: no --driver could match.
+    WriteWithoutDrivers(Head(), { { "step", "registry" }, { "message", JsonText(reason) } },
+                        JsonValue());
 }
 
 void JsonReport::BeginList(size_t)
@@ -198,7 +256,11 @@ void JsonReport::BeginList(size_t)
 
 void JsonReport::EndList()
 {
-    const std::string text = anyDriver ? "\n  ]\n}\n" : "]\n}\n";
+    std::string text = anyDriver ? "\n  ]" : "]";
+    const JsonValue unmatched = Unmatched();
+    if ( !unmatched.is_null() )
+        text += ",\n  \"unmatchedDrivers\": " + DumpJson(unmatched, 1).substr(2);
+    text += "\n}\n";
     platform::WriteConsoleBytes(text.data(), text.size());
 }
 
@@ -211,28 +273,27 @@ void JsonReport::WriteDriver(const JsonValue& object)
 
 void JsonReport::Skipped(const SkippedDriver& skip)
 {
-    JsonValue error = { { "step", FindStepName(kScanStepNames, skip.step) } };
-    if ( !skip.clsid.empty() )
-        error["clsid"] = JsonText(skip.clsid);
+    // A key that cannot be opened or has no CLSID value has no CLSID to give.
+    const bool hasClsid = skip.step != kScanDriverKey && skip.step != kScanClsidValue;
+    JsonValue object = { { "name", JsonText(skip.key) },
+                         { "clsid", hasClsid ? JsonValue(JsonText(skip.clsid)) : JsonValue(nullptr) } };
     if ( skip.step == kScanLibrary )
-        error["path"] = JsonText(skip.path);
-    JsonValue object = { { "name", JsonText(skip.key) } };
+        object["path"] = JsonText(skip.path);
     if ( !viewsRead.empty() )
         object["view"] = skip.viewBits;
-    object["error"] = error;
+    object["error"] = { { "step", FindStepName(kScanStepNames, skip.step) } };
     WriteDriver(object);
 }
 
 void JsonReport::BeginDriver(const DriverEntry& entry)
 {
-    driver = { { "name", JsonText(entry.GetName()) } };
+    driver = { { "name", JsonText(entry.GetName()) }, { "clsid", JsonText(entry.GetClsid()) } };
     if ( dumpLevel >= 1 )
-    {
-        driver["clsid"] = JsonText(entry.GetClsid());
         driver["path"] = JsonText(entry.GetPath());
-    }
     if ( !viewsRead.empty() )
         driver["view"] = entry.GetViewBits();
+    if ( dumpLevel >= 1 )
+        driver["file"] = FileObject(entry.GetPath());
 }
 
 void JsonReport::Details(const DriverInfo& info)
@@ -289,11 +350,36 @@ void JsonReport::Channel(int32_t position, bool input, const ChannelInfo& channe
     AddFact(kChannelFact, std::move(object));
 }
 
-void JsonReport::Failed(const DriverFailure& failure)
+JsonValue FailureJson(const DriverFailure& failure)
 {
     JsonValue error = { { "step", FindStepName(kDriverStepNames, failure.step) } };
-    if ( failure.step != DriverFailure::kStart && failure.step != DriverFailure::kCrash )
-        error["code"] = failure.code;
+    switch ( failure.step )
+    {
+        case DriverFailure::kCreate:
+            error["hresult"] = HresultText(failure.code);
+            break;
+        case DriverFailure::kChannels:
+        case DriverFailure::kBufferSizes:
+        case DriverFailure::kSampleRate:
+        case DriverFailure::kLatencies:
+        case DriverFailure::kChannelInfo:
+        {
+            const char* name = FindAsioErrorName(static_cast<ASIOError>(failure.code));
+            error["asioError"] = failure.code;
+            error["asioErrorName"] = name ? JsonValue(name) : JsonValue(nullptr);
+            break;
+        }
+        case DriverFailure::kTimeout:
+            error["timeoutSeconds"] = failure.code;
+            break;
+        case DriverFailure::kExit:
+            error["exitStatus"] = failure.code;
+            break;
+        default:
+            // init answered ASIOFalse, which says nothing more; the others
+            // say it in their message.
+            break;
+    }
     if ( failure.step == DriverFailure::kInit || failure.step == DriverFailure::kStart
          || failure.step == DriverFailure::kCrash )
         error["message"] = JsonText(failure.message);
@@ -306,7 +392,12 @@ void JsonReport::Failed(const DriverFailure& failure)
         error["channel"] = failure.channel;
         error["direction"] = Direction(failure.input);
     }
-    AddFact(kErrorFact, std::move(error));
+    return error;
+}
+
+void JsonReport::Failed(const DriverFailure& failure)
+{
+    AddFact(kErrorFact, FailureJson(failure));
 }
 
 void JsonReport::AddFact(FactKind kind, JsonValue value)

@@ -12,6 +12,7 @@
 #include <wx/string.h>
 
 #include "app/reportwriter.h"
+#include "catalogue/driverselection.h"
 
 // The keys in the order they were set: the document reads in report order.
 typedef nlohmann::ordered_json JsonValue;
@@ -26,10 +27,16 @@ std::string JsonText(const wxString& text);
 // characters), nested `depth` levels deep.
 std::string DumpJson(const JsonValue& value, int depth);
 
+// Where questioning a driver stopped, as the document's "error": the step,
+// and each number under the name of what it is.
+JsonValue FailureJson(const DriverFailure& failure);
+
 class JsonReport : public ReportWriter
 {
 public:
     explicit JsonReport(long dumpLevel);
+    // With --driver: the document also names what matched no driver key.
+    JsonReport(long dumpLevel, const DriverSelection& selection);
 
     virtual void ViewsRead(const std::vector<int>& views) wxOVERRIDE { viewsRead = views; }
     virtual void NoDriverKey(ScanStep step) wxOVERRIDE;
@@ -54,9 +61,12 @@ private:
     void AddFact(FactKind kind, JsonValue value);
 
     JsonValue Head() const;
+    // The --driver values that matched no driver key, or null.
+    JsonValue Unmatched() const;
     void WriteDriver(const JsonValue& driver);
 
     const long dumpLevel;
+    const DriverSelection* selection;
     JsonValue driver;     // the entry being reported
     bool anyDriver;       // one object written already: the next needs a comma
     std::vector<int> viewsRead; // --view: the views, and each driver's view

@@ -3,9 +3,23 @@
 #include "app/dumpapp.h"
 
 #include "app/detailreport.h"
+#include "app/driverfile.h"
 #include "catalogue/scan.h"
 #include "platform/console.h"
 #include "platform/registry.h"
+
+namespace
+{
+
+// A --driver that matched nothing is said after the report, which is out
+// first, and makes the status 1.
+int SelectionStatus(const DriverSelection& selection)
+{
+    platform::FlushConsoleOutput();
+    return selection.ReportUnmatched() ? 0 : 1;
+}
+
+} // anonymous namespace
 
 int DumpApp::Report(ReportWriter& writer, Questioning& questioning)
 {
@@ -19,14 +33,14 @@ int DumpApp::Report(ReportWriter& writer, Questioning& questioning)
     ScanFailures failures;
     if ( !views.empty() )
         writer.ViewsRead(views);
-    if ( !ScanDrivers(drivers, failures, views) )
+    if ( !ScanDrivers(drivers, failures, views, &selection) )
     {
         writer.NoDriverKey(failures.step);
-        return 0;
+        return SelectionStatus(selection);
     }
 
     writer.BeginList(drivers.GetCount());
-    DetailReport details(dumpLevel, writer, questioning);
+    DetailReport details(dumpLevel, writer, questioning, drivers.GetCount());
     const std::vector<SkippedDriver>& skipped = failures.skipped;
     size_t nextSkipped = 0;
     size_t listed = 0;
@@ -38,6 +52,8 @@ int DumpApp::Report(ReportWriter& writer, Questioning& questioning)
 
         DriverEntry& entry = *node->GetData();
         writer.BeginDriver(entry);
+        if ( dumpLevel >= 1 )
+            LogDriverFile(entry);
         details.ReportDetails(entry);
         writer.EndDriver();
         // What was reported stays reported, even if the next driver takes
@@ -50,5 +66,5 @@ int DumpApp::Report(ReportWriter& writer, Questioning& questioning)
     for ( ; nextSkipped < skipped.size(); ++nextSkipped )
         writer.Skipped(skipped[nextSkipped]);
     writer.EndList();
-    return 0;
+    return SelectionStatus(selection);
 }

@@ -81,7 +81,8 @@ void NoteOtherView(const wxString& asioPath)
 // The drivers of one view. False, and the step, when its "software\asio"
 // cannot be read; only a key that exists but does not open is logged here.
 bool ScanView(const wxString& asioPath, int view, const RegistryNames& names,
-              DriverList& drivers, ScanFailures& failures, ScanStep& failed)
+              DriverList& drivers, ScanFailures& failures, ScanStep& failed,
+              DriverSelection* selection)
 {
     RegistryKey asioKey(RegistryKey::HKLM, asioPath, platform::ViewMode(view));
     if ( !asioKey.Exists() )
@@ -104,6 +105,8 @@ bool ScanView(const wxString& asioPath, int view, const RegistryNames& names,
     for ( bool more = asioKey.GetFirstKey(keyName, index); more;
           more = asioKey.GetNextKey(keyName, index) )
     {
+        if ( selection && !selection->IsEmpty() && !selection->SelectsKey(asioKey, keyName, names) )
+            continue;
         skip.clsid.clear();
         skip.path.clear();
         if ( ReadDriverKey(asioKey, keyName, view, names, scratch, skip) )
@@ -131,7 +134,8 @@ bool ScanDrivers(DriverList& drivers, ScanFailures& failures)
     return ScanDrivers(drivers, failures, std::vector<int>());
 }
 
-bool ScanDrivers(DriverList& drivers, ScanFailures& failures, const std::vector<int>& views)
+bool ScanDrivers(DriverList& drivers, ScanFailures& failures, const std::vector<int>& views,
+                 DriverSelection* selection)
 {
     const wxString asioPath = wxGetTranslation("software\\asio");
     const RegistryNames names;
@@ -140,7 +144,7 @@ bool ScanDrivers(DriverList& drivers, ScanFailures& failures, const std::vector<
     for ( int view : views.empty() ? std::vector<int>{ kSystemView } : views )
     {
         ScanStep failed;
-        if ( ScanView(asioPath, view, names, drivers, failures, failed) )
+        if ( ScanView(asioPath, view, names, drivers, failures, failed, selection) )
             found = true;
         else
             unopened = unopened || failed == kScanAsioKeyUnopened;

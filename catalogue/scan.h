@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include "catalogue/driverlist.h"
+#include "catalogue/driverselection.h"
 
 // A driver key that made no entry, and why (its log line says the same).
 struct SkippedDriver
@@ -39,7 +40,9 @@ bool ScanDrivers(DriverList& drivers, ScanFailures& failures);
 // The same in each registry view of `views` (64, 32), in that order, each
 // entry and skipped key knowing its view. A view without the key adds
 // nothing; false when none has one, or none that opens. Says nothing of
-// another view: the caller chose them.
-bool ScanDrivers(DriverList& drivers, ScanFailures& failures, const std::vector<int>& views);
+// another view: the caller chose them. With a selection that is not empty,
+// only the driver keys it selects are read.
+bool ScanDrivers(DriverList& drivers, ScanFailures& failures, const std::vector<int>& views,
+                 DriverSelection* selection = nullptr);
 
 #endif

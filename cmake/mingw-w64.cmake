@@ -16,6 +16,8 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_C_COMPILER ${_mingw_triple}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${_mingw_triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${_mingw_triple}-windres)
+# Makes the delay-import libraries of the top CMakeLists.txt.
+set(CMAKE_DLLTOOL ${_mingw_triple}-dlltool)
 
 # Headers and libraries only from the MinGW sysroot, build tools from the
 # host.

@@ -41,7 +41,13 @@ enum : ASIOError
 {
     ASE_OK = 0,
     ASE_SUCCESS = 0x3f4847a0,
-    ASE_NotPresent = -1000
+    ASE_NotPresent = -1000,
+    ASE_HWMalfunction = -999,
+    ASE_InvalidParameter = -998,
+    ASE_InvalidMode = -997,
+    ASE_SPNotAdvancing = -996,
+    ASE_NoClock = -995,
+    ASE_NoMemory = -994
 };
 
 // Selectors of the future() queries that the capability probe makes.

@@ -87,6 +87,10 @@ void TestDriver::Misbehave(const char* operation) const
                 m_trace.Write(call + " -> hang");
                 for ( ;; )
                     std::this_thread::sleep_for(std::chrono::hours(1));
+            case Misdeed::Sleep:
+                std::this_thread::sleep_for(std::chrono::milliseconds(misdeed.value));
+                m_trace.Write(call + " sleep " + std::to_string(misdeed.value));
+                break;
             case Misdeed::Exit:
                 m_trace.Write(call + " -> exit " + std::to_string(misdeed.value));
                 std::exit(misdeed.value);

@@ -342,12 +342,14 @@ static const RoundingRow kRoundingModes[] = {
 
 bool IsMisdeed(const std::string& keyword)
 {
-    return keyword == "hang" || keyword == "exit" || keyword == "_Exit" || keyword == "closeStdout"
-        || keyword == "setlocale" || keyword == "rounding" || keyword == "remove"
-        || keyword == "append" || keyword == "printf" || keyword == "writeStdout";
+    return keyword == "hang" || keyword == "sleep" || keyword == "exit" || keyword == "_Exit"
+        || keyword == "closeStdout" || keyword == "setlocale" || keyword == "rounding"
+        || keyword == "remove" || keyword == "append" || keyword == "printf"
+        || keyword == "writeStdout";
 }
 
-// hang OPERATION, exit OPERATION [STATUS], _Exit OPERATION [STATUS],
+// hang OPERATION, sleep OPERATION MILLISECONDS, exit OPERATION [STATUS],
+// _Exit OPERATION [STATUS],
 // closeStdout OPERATION,
 // setlocale OPERATION "NAME", rounding OPERATION MODE, remove OPERATION "PATH",
 // append OPERATION "PATH" "TEXT", printf OPERATION "TEXT", writeStdout OPERATION "TEXT"
@@ -366,6 +368,14 @@ bool ParseMisdeed(LineParser& in, const std::string& keyword, std::string operat
     testdriver::Text text;
     if ( keyword == "hang" )
         misdeed.kind = Misdeed::Hang;
+    else if ( keyword == "sleep" )
+    {
+        misdeed.kind = Misdeed::Sleep;
+        if ( !in.Int(misdeed.value, "milliseconds") )
+            return false;
+        if ( misdeed.value < 0 )
+            return in.Fail("milliseconds must not be negative");
+    }
     else if ( keyword == "exit" || keyword == "_Exit" )
     {
         misdeed.kind = keyword == "exit" ? Misdeed::Exit : Misdeed::QuickExit;

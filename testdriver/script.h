@@ -68,16 +68,17 @@ struct ChannelOverride
 };
 
 // Something a call does to its host before it answers: never return
-// (hang), end the process (exit, or _Exit without exit handlers), close the host's standard output, set the
+// (hang) or not for a while (sleep), end the process (exit, or _Exit
+// without exit handlers), close the host's standard output, set the
 // process locale or the rounding mode, remove a file or append to one,
 // print to standard output through the C library or the system.
 struct Misdeed
 {
-    enum Kind { Hang, Exit, QuickExit, CloseStdout, SetLocale, Rounding, Remove, Append, Print,
-                WriteStdout };
+    enum Kind { Hang, Sleep, Exit, QuickExit, CloseStdout, SetLocale, Rounding, Remove, Append,
+                Print, WriteStdout };
 
     Kind kind;
-    int32_t value = 0;     // the exit status; the rounding mode (FE_*)
+    int32_t value = 0;     // the exit status; the rounding mode (FE_*); milliseconds
     std::string text;      // the locale's name; the file's path; what is printed
     std::string data;      // what is appended
 };

@@ -6,12 +6,18 @@ The rest of every document is checked against its case's text report
 (json_model)."""
 
 import json
+import ntpath
 import os
+import time
 
 from harness import Case
 from cases_detail import SAMPLE, drivers_registry, script
+from cases_support import TESTDRIVER_RESOURCE, VERSION
 
-ASE_NOT_PRESENT = -1000
+
+def asio_error(step, code, name=None, **more):
+    """A failed call's error: the ASIOError and its name (null when it has none)."""
+    return dict(step=step, asioError=code, asioErrorName=name, **more)
 
 
 def document(run):
@@ -41,6 +47,14 @@ def names(expected):
     return check
 
 
+def names_and_clsids(expected):
+    """Every entry's name and CLSID, side by side, skipped or not."""
+    def check(run):
+        found = [(driver['name'], driver['clsid']) for driver in document(run)['drivers']]
+        return None if found == expected else f'drivers {found!r}, expected {expected!r}'
+    return check
+
+
 def head(platform, source, path=None, bits=64):
     """The document's head: the tool, the system and the build's bitness,
     and the registry read (`path` relative to the case directory)."""
@@ -50,8 +64,7 @@ def head(platform, source, path=None, bits=64):
         if path is not None:
             expected['path'] = os.path.join(run.dir, path)
         problems = []
-        if doc['tool'] != {'name': 'asioprobe', 'version': doc['tool']['version']} or \
-                not doc['tool']['version'][0].isdigit():
+        if doc['tool'] != {'name': 'asioprobe', 'version': VERSION}:
             problems.append(f'tool {doc["tool"]!r}')
         if (doc['platform'], doc['bits']) != (platform, bits):
             problems.append(f'platform {doc["platform"]!r}, {doc["bits"]} bits')
@@ -61,6 +74,21 @@ def head(platform, source, path=None, bits=64):
             problems.append(f'registry {doc["registry"]!r}')
         return '; '.join(problems) or None
     return check
+
+
+def test_driver_file(run):
+    """The first driver's file is the test driver's as the host has it, and
+    on Windows with the texts of its version resource."""
+    doc = document(run)
+    path = doc['drivers'][0]['path']
+    host = path if doc['platform'] == 'linux' else os.path.join(run.dir, ntpath.basename(path))
+    status = os.stat(host)
+    expected = {'size': status.st_size,
+                'modified': time.strftime('%Y-%m-%dT%H:%M:%SZ', time.gmtime(status.st_mtime))}
+    if doc['platform'] == 'windows':
+        expected.update(TESTDRIVER_RESOURCE)
+    found = doc['drivers'][0]['file']
+    return None if found == expected else f'file {found!r}, expected {expected!r}'
 
 
 def sample_rate(expected):
@@ -81,9 +109,17 @@ def utf8_bytes(*texts):
     return check
 
 
-SKIP_PATH_KEYS = ['a ok first', 'b no clsid value', 'c class not registered', 'd no server key',
-                  'e no default value', 'f directory', 'g missing file', 'h relative path',
-                  'i ok lower case clsid', 'j empty clsid']
+# A key without a CLSID value has none; an empty one is empty.
+SKIP_PATH_KEYS = [('a ok first', '{A0000000-0000-0000-0000-000000000001}'),
+                  ('b no clsid value', None),
+                  ('c class not registered', '{C0000000-0000-0000-0000-000000000003}'),
+                  ('d no server key', '{D0000000-0000-0000-0000-000000000004}'),
+                  ('e no default value', '{E0000000-0000-0000-0000-000000000005}'),
+                  ('f directory', '{F0000000-0000-0000-0000-000000000006}'),
+                  ('g missing file', '{A0000000-0000-0000-0000-000000000007}'),
+                  ('h relative path', '{A0000000-0000-0000-0000-000000000008}'),
+                  ('i ok lower case clsid', '{a0000000-0000-0000-0000-00000000000b}'),
+                  ('j empty clsid', '')]
 
 # Checks added to the --json run of a case, by the case's name.
 EXTRA_CHECKS = {
@@ -91,26 +127,28 @@ EXTRA_CHECKS = {
     'no registry at all': [head('linux', 'none')],
     'wine prefix': [head('linux', 'winePrefix', 'prefix')],
     'sample device level 3': [head('linux', 'file', 'registry.reg')],
-    'scan skips what does not resolve': [names(SKIP_PATH_KEYS)],
+    'scan skips what does not resolve': [names_and_clsids(SKIP_PATH_KEYS)],
     'name beyond ascii in the C locale': [names(['Café Ü']), utf8_bytes('Café Ü')],
-    'channels fail': [first_error({'step': 'getChannels', 'code': ASE_NOT_PRESENT})],
-    'buffer sizes fail': [first_error({'step': 'getBufferSize', 'code': -5})],
-    'sample rate fails': [first_error({'step': 'getSampleRate', 'code': 1})],
-    'latencies fail': [first_error({'step': 'getLatencies', 'code': ASE_NOT_PRESENT})],
-    'input channel 3 of 8 fails': [first_error({'step': 'getChannelInfo', 'code': -1,
-                                                'channel': 3, 'direction': 'input'})],
-    'output channel 0 fails': [first_error({'step': 'getChannelInfo', 'code': 1,
-                                            'channel': 1, 'direction': 'output'})],
-    'init fails': [first_error({'step': 'init', 'code': 0, 'message': 'No device %s here %d'})],
+    'channels fail': [first_error(asio_error('getChannels', -1000, 'ASE_NotPresent'))],
+    'buffer sizes fail': [first_error(asio_error('getBufferSize', -5))],
+    'sample rate fails': [first_error(asio_error('getSampleRate', 1))],
+    'latencies fail': [first_error(asio_error('getLatencies', -1000, 'ASE_NotPresent'))],
+    'input channel 3 of 8 fails': [first_error(asio_error('getChannelInfo', -1, channel=3,
+                                                          direction='input'))],
+    'output channel 0 fails': [first_error(asio_error('getChannelInfo', 1, channel=1,
+                                                      direction='output'))],
+    'init fails': [first_error({'step': 'init', 'message': 'No device %s here %d'})],
     'init fails with 256 bytes that end inside a character': [first_error(
-        {'step': 'init', 'code': 0, 'message': '', 'messageBytes': (b'a' * 255 + b'\xc3').hex()})],
-    'class text that is no guid': [first_error({'step': 'create', 'code': 0x80040154})],
+        {'step': 'init', 'message': '', 'messageBytes': (b'a' * 255 + b'\xc3').hex()})],
+    'class text that is no guid': [first_error({'step': 'create', 'hresult': '0x80040154'})],
     'odd numbers': [sample_rate(44100.5)],
+    'file of a driver': [test_driver_file],
     # --isolate: the answers the driver's process sent are kept, with what
     # became of that process.
-    'isolated: hang in Release': [driver_error(1, {'step': 'timeout', 'code': 2,
+    'isolated: hang in Release': [driver_error(1, {'step': 'timeout', 'timeoutSeconds': 2,
                                                    'call': 'Release'})],
-    'isolated: exit(0) in init': [driver_error(1, {'step': 'exit', 'code': 0, 'call': 'init'})],
+    'isolated: exit(0) in init': [driver_error(1, {'step': 'exit', 'exitStatus': 0,
+                                                   'call': 'init'})],
 }
 
 # Registry names that no text line can hold, in Wine's registry format,

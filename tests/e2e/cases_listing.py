@@ -7,7 +7,7 @@ SEP = '=' * 70 + '\n'
 USAGE = (
     'Displays some informations about installed ASIO drivers.\n'
     'Usage: asioprobe [-h] [--verbose] [-l <num>] [--isolate] [--timeout <num>] [--json]'
-    ' [--view <str>]\n'
+    ' [--view <str>] [--version] [--driver <str>]\n'
     '  -h, --help       \tshow this help message\n'
     '  --verbose        \tgenerate verbose log messages\n'
     '  -l, --level=<num>\tdumping level, possible values: 0,1 (default),2,3\n'
@@ -15,6 +15,8 @@ USAGE = (
     '  --timeout=<num>  \tseconds per driver, default 30; implies --isolate\n'
     '  --json           \tprint the report as one JSON document (UTF-8)\n'
     '  --view=<str>     \tregistry views to read: 64, 32 or all\n'
+    '  --version        \tprint the version of asioprobe and exit\n'
+    '  --driver=<str>   \tlist and question only the driver of this name or CLSID; may be repeated\n'
 )
 
 TWO_NAMES = 'Name: alpha 100% Pro\nName: Beta Interface\n'
@@ -56,7 +58,10 @@ CASES = [
          ' Error code 0x800700c1.\n'
          '@T Error: Fail to create driver {22222222-2222-2222-2222-222222222222} instance.'
          ' Error code 0x800700c1.\n'),
-    Case('verbose changes nothing', ['--verbose'], 'two-drivers.reg', TWO_LISTED),
+    # Only the log has each driver's file.
+    Case('verbose changes nothing', ['--verbose'], 'two-drivers.reg', TWO_LISTED,
+         '@T Driver "alpha 100% Pro": @SIZE:alpha.dll@ bytes, modified @MTIME:alpha.dll@.\n'
+         '@T Driver "Beta Interface": @SIZE:beta.dll@ bytes, modified @MTIME:beta.dll@.\n'),
     Case('negative level warns and lists', ['-l', '-2'], 'two-drivers.reg', TWO_LISTED,
          '@T Warning: Negative dump level - -2. Backing to devault dump level.\n'),
     Case('help', ['-h'], 'two-drivers.reg', '', USAGE, 255),

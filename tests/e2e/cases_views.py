@@ -19,6 +19,7 @@ from cases_listing import SEP, USAGE
 from cases_detail import (SAMPLE, SECOND, THIRD, SAMPLE_CHANNELS, SAMPLE_DETAILS, SAMPLE_SCRIPT,
                           drivers_registry, listed)
 from cases_windows import PATHS, driver_keys
+from cases_support import TESTDRIVER_VERSIONS, file_line
 from wine_target import OTHER_DRIVER_DIR
 
 OTHER_DRIVER = f'@FILE:{OTHER_DRIVER_DIR}/asioprobe-testdriver.dll@'
@@ -66,6 +67,7 @@ def cases_of(bits):
     other = 32 if bits == 64 else 64
     own_name, other_name = f'Device {bits}', f'Device {other}'
     own_head = 'Found 1 ASIO driver(s).\n' + SEP + listed(own_name, SAMPLE) + SAMPLE_DETAILS + SEP
+    own_file = file_line(own_name, 'DRIVER', TESTDRIVER_VERSIONS)
     cases = [
         # The driver of the other view exists for this build only as the
         # verbose note: the report is that of a machine without drivers.
@@ -79,7 +81,7 @@ def cases_of(bits):
                   stderr=NO_KEY + other_view_note(other, 1)),
         ViewsCase(f'only driver in the {bits}-bit view', ['-l', '2', '--verbose'],
                   registry_text=drivers_registry((own_name, SAMPLE)), scripts=SCRIPTS,
-                  stdout=own_head),
+                  stdout=own_head, stderr=own_file),
         ViewsCase('a driver in each view', ['-l', '2'],
                   registry_text=drivers_registry((own_name, SAMPLE)),
                   other_view_text=by_other_driver(drivers_registry((other_name, SECOND))),
@@ -88,7 +90,7 @@ def cases_of(bits):
                   registry_text=drivers_registry((own_name, SAMPLE)),
                   other_view_text=by_other_driver(
                       drivers_registry((other_name, SECOND), ('Another', PATHS[0]))),
-                  scripts=SCRIPTS, stdout=own_head, stderr=other_view_note(other, 2)),
+                  scripts=SCRIPTS, stdout=own_head, stderr=other_view_note(other, 2) + own_file),
         # A DLL of the other bitness named in this view: its creation fails
         # with Windows' code, and the next driver is still reported.
         ViewsCase(f'{other}-bit dll in the {bits}-bit view', ['-l', '2'],
@@ -110,11 +112,15 @@ def cases_of(bits):
     one_each = dict(registry_text=drivers_registry((own_name, SAMPLE)),
                     other_view_text=by_other_driver(drivers_registry((other_name, SECOND))),
                     checks=[other_driver_untouched(SECOND)])
+    files = {bits: file_line(own_name, 'DRIVER', TESTDRIVER_VERSIONS),
+             other: file_line(other_name, f'{OTHER_DRIVER_DIR}/asioprobe-testdriver.dll',
+                              TESTDRIVER_VERSIONS)}
     for asked, shown in (('all', (64, 32)), (str(bits), (bits,)), (str(other), (other,))):
         cases.append(ViewsCase(
             f'--view={asked}', [f'--view={asked}', '--verbose'],
             stdout=f'Found {len(shown)} ASIO driver(s).\n' + SEP +
-            ''.join(by_view[view] + SEP for view in shown), **one_each))
+            ''.join(by_view[view] + SEP for view in shown),
+            stderr=''.join(files[view] for view in shown), **one_each))
     # A bare name in the 32-bit view is looked for in SysWOW64, and a
     # 32-bit driver's System32 is SysWOW64; a 64-bit driver's System32 is
     # System32 itself, from the 32-bit build too, which Windows would
@@ -206,7 +212,8 @@ NATIVE = [
     # other view.
     Case('views: without --view', ['--verbose'], BOTH,
          'Found 2 ASIO driver(s).\n' + SEP + listed('Device 64', SAMPLE) + SEP +
-         f'Name: Shared\nCLSID: {THIRD}\nPath: @FILE:shared64.dll@\n' + SEP),
+         f'Name: Shared\nCLSID: {THIRD}\nPath: @FILE:shared64.dll@\n' + SEP,
+         file_line('Device 64', 'DRIVER') + file_line('Shared', 'shared64.dll')),
     Case('views: --view=64', ['--view=64'], BOTH, found('Device 64', 'Shared 64')),
     Case('views: --view=32', ['--view=32'], BOTH, found('Device 32', 'Shared 32'),
          NO_32_BIT_CLASS),

@@ -11,6 +11,9 @@ run must print. Templates and expectations share these placeholders:
   @MISSING:name@  the same path, never created
   @DRIVER@        the scripted test driver library
   @SYSDIR@        the Windows directory (empty on Linux outside a prefix)
+  @SIZE:name@     in expectations: the size of the file @FILE:name@ names,
+                  or with DRIVER for a name, of the test driver's file
+  @MTIME:name@    the same file's last change, ISO 8601 in UTC
 
 In registry templates every placeholder stands inside a quoted string, so
 its backslashes are escaped there. In expected standard error, "@T " stands
@@ -33,7 +36,7 @@ from dataclasses import dataclass, field
 from typing import Callable, Dict, List, Optional
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'fixtures')
-PLACEHOLDER = re.compile(r'@(DIR|DRIVER|SYSDIR|FILE:[^@]+|MISSING:[^@]+)@')
+PLACEHOLDER = re.compile(r'@(DIR|DRIVER|SYSDIR|FILE:[^@]+|MISSING:[^@]+|SIZE:[^@]+|MTIME:[^@]+)@')
 TIMESTAMP = re.compile(r'^\d\d:\d\d:\d\d: ', re.M)
 
 
@@ -187,9 +190,22 @@ class LinuxTarget:
             return out.read(), result.stderr, result.returncode
 
 
+def file_fact(target, case_dir, kind, arg):
+    """What @SIZE:arg@ or @MTIME:arg@ stands for, read from the host's side
+    of the file."""
+    shown = target.path(case_dir, 'DRIVER', '') if arg == 'DRIVER' else \
+        target.path(case_dir, 'FILE', arg)
+    status = os.stat(target.host_path(shown) if hasattr(target, 'host_path') else shown)
+    if kind == 'SIZE':
+        return str(status.st_size)
+    return time.strftime('%Y-%m-%dT%H:%M:%SZ', time.gmtime(status.st_mtime))
+
+
 def substitute(text, target, case_dir, escape):
     def replace(match):
         kind, _, arg = match.group(1).partition(':')
+        if kind in ('SIZE', 'MTIME'):
+            return file_fact(target, case_dir, kind, arg)
         value = target.path(case_dir, kind, arg)
         return value.replace('\\', '\\\\') if escape else value
     return PLACEHOLDER.sub(replace, text)

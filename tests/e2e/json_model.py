@@ -60,21 +60,46 @@ PROCESS_LINES = [
     (re.compile(r'Driver ".*" could not be questioned: its process did not start \((.*)\)\.'),
      'start', ('message',)),
     (re.compile(r'Driver ".*" did not answer(?: in (\S+))? within (\d+) s; it was stopped\.'),
-     'timeout', ('call', 'code')),
+     'timeout', ('call', 'timeoutSeconds')),
     (re.compile(r'Driver ".*" crashed(?: in (\S+))? \((.*)\)\.'), 'crash', ('call', 'message')),
     (re.compile(r'Driver ".*" ended the process(?: in (\S+))? before its report was complete'
-                r'(?: \(exit status (-?\d+)\))?\.'), 'exit', ('call', 'code')),
+                r'(?: \(exit status (-?\d+)\))?\.'), 'exit', ('call', 'exitStatus')),
 ]
+NUMBERS = {'timeoutSeconds', 'exitStatus'}
+# A --driver that matched no driver key.
+UNMATCHED_LINE = re.compile(r'No ASIO driver is named "(.*)" or has that CLSID\.')
+# --verbose: the driver's file, one line per listed driver.
+FILE_LINE = re.compile(r'Driver "(?:.*)": (?:its file cannot be read|'
+                       r'(\d+) bytes, modified ([^,]+?)((?:, .*)?))\.')
+VERSION_TEXT = re.compile(r', (FileVersion|ProductVersion|ProductName|CompanyName) "(.*?)"'
+                          r'(?=, (?:FileVersion|ProductVersion|ProductName|CompanyName) "|$)')
 
 
 # --- the text report and its log -------------------------------------------
 
+def file_facts(stderr):
+    """The --verbose lines of the drivers' files, as the document's "file"
+    objects, in the log's order."""
+    files = []
+    for line in stderr.split('\n'):
+        match = FILE_LINE.fullmatch(line[len('@T '):]) if line.startswith('@T Driver "') else None
+        if not match:
+            continue
+        size, modified, versions = match.groups()
+        file = {} if size is None else {'size': int(size), 'modified': modified}
+        for name, text in VERSION_TEXT.findall(versions or ''):
+            file[name[0].lower() + name[1:]] = text
+        files.append(file)
+    return files
+
+
 def log_facts(stderr):
     """(the top-level error step or None, the skipped drivers' errors, the
-    listed drivers' errors), each in the order the log has them."""
+    listed drivers' errors, the --driver values that matched nothing), each
+    in the order the log has them."""
     lines = [line[len('@T Error: '):] for line in stderr.split('\n')
              if line.startswith('@T Error: ')]
-    top, skipped, failed = None, [], []
+    top, skipped, failed, unmatched = None, [], [], []
     i = 0
     while i < len(lines):
         line = lines[i]
@@ -84,6 +109,10 @@ def log_facts(stderr):
             continue
         if is_registry_failure(line):
             top = {'step': 'registry', 'message': line}
+            continue
+        match = UNMATCHED_LINE.fullmatch(line)
+        if match:
+            unmatched.append(match.group(1))
             continue
         match = INIT_LINE.fullmatch(line)
         if match and i < len(lines):
@@ -96,7 +125,7 @@ def log_facts(stderr):
                 error = {'step': step}
                 for field, value in zip(fields, match.groups()):
                     if value is not None:
-                        error[field] = int(value) if field == 'code' else value
+                        error[field] = int(value) if field in NUMBERS else value
                 failed.append(error)
                 break
         if match:
@@ -115,12 +144,12 @@ def log_facts(stderr):
                 if match:
                     error = {'step': step}
                     if step == 'create':
-                        error['code'] = int(match.group(1), 16)
+                        error['hresult'] = '0x' + match.group(1).upper()
                     elif step == 'getChannelInfo':
                         error['direction'], error['channel'] = match.group(1), int(match.group(2))
                     failed.append(error)
                     break
-    return top, skipped, failed
+    return top, skipped, failed, unmatched
 
 
 def text_details(lines):
@@ -170,14 +199,17 @@ def text_details(lines):
 def text_facts(stdout, stderr, level, cut=False):
     """What the text report and its log say, as the model. A report that a
     crash `cut` ends inside its last driver's block, which the document
-    does not have: a driver's object is written once it is complete."""
-    top, skipped, failed = log_facts(stderr)
+    does not have: a driver's object is written once it is complete. The
+    drivers' files are in the log only with --verbose."""
+    top, skipped, failed, unmatched = log_facts(stderr)
+    files = file_facts(stderr)
     if cut:
         # The line about the driver that took the run down: the document
         # ends before that driver.
         while failed and failed[-1]['step'] in ('crash', 'exit'):
             failed.pop()
-    facts = {'error': top, 'skipped': skipped, 'failed': failed, 'drivers': []}
+    facts = {'error': top, 'skipped': skipped, 'failed': failed, 'drivers': [],
+             'unmatched': unmatched}
     if stdout == 'Cannot find any ASIO driver.\n' or isinstance(top, dict):
         return facts
     lines = stdout.split('\n')
@@ -193,6 +225,8 @@ def text_facts(stdout, stderr, level, cut=False):
             continue
         driver = {'name': block[0][len('Name: '):], 'clsid': block[1][len('CLSID: '):],
                   'path': block[2][len('Path: '):]}
+        if len(facts['drivers']) < len(files):
+            driver['file'] = files[len(facts['drivers'])]
         rest = block[3:]
         view = re.fullmatch(r'View: (64|32)-bit', rest[0]) if rest else None
         if view:
@@ -209,32 +243,37 @@ def text_facts(stdout, stderr, level, cut=False):
 
 # --- the document ----------------------------------------------------------
 
-def json_facts(document):
+def json_facts(document, with_files=False):
     """What the document says, as the same model; numbers as the text
-    report prints them where it rounds."""
+    report prints them where it rounds. The drivers' files are taken
+    `with_files` only: the log has them with --verbose."""
     error = document.get('error', {})
     facts = {'error': error if error.get('step') == 'registry' else error.get('step'),
-             'skipped': [], 'failed': [], 'drivers': []}
+             'skipped': [], 'failed': [], 'drivers': [],
+             'unmatched': document.get('unmatchedDrivers', [])}
     for driver in document['drivers']:
         error = driver.get('error')
         if error and error['step'] in SCAN_STEPS:
             shown = {'step': error['step']}
             if error['step'] in ('classKey', 'inprocServer32'):
-                shown['clsid'] = error.get('clsid', '')
+                shown['clsid'] = driver['clsid']
             if error['step'] == 'library':
-                shown['path'] = error['path']
+                shown['path'] = driver['path']
             facts['skipped'].append(shown)
             continue
         if error:
-            # messageBytes has no line in the log: cases_json checks it.
-            shown = {key: error[key] for key in ('step', 'message', 'channel', 'direction', 'call')
+            # messageBytes and the ASIO error have no line in the log:
+            # cases_json checks them.
+            shown = {key: error[key] for key in ('step', 'message', 'channel', 'direction', 'call',
+                                                 'hresult', 'timeoutSeconds', 'exitStatus')
                      if key in error}
-            if error['step'] in ('create', 'timeout', 'exit'):
-                shown['code'] = error['code']
             facts['failed'].append(shown)
-        # The text report shows a driver's view only after its path.
+        # The text report has the CLSID from level 1, and shows a driver's
+        # view only after its path.
         shown_keys = ('name', 'clsid', 'path', 'view') if document['level'] >= 1 else ('name',)
         listed = {key: driver[key] for key in shown_keys if key in driver}
+        if with_files and 'file' in driver:
+            listed['file'] = driver['file']
         if 'details' in driver:
             details = dict(driver['details'])
             rate = details['sampleRate']
@@ -337,7 +376,7 @@ def check_document(run, utf8):
     if document.get('views') != views:
         return f'views {document.get("views")!r}, asked for {views!r}'
     expected = text_facts(run.expected_stdout, run.expected_stderr, level, cut)
-    found = differences(expected, json_facts(document), utf8)
+    found = differences(expected, json_facts(document, '--verbose' in run.case.args), utf8)
     return 'the document and the text report differ:\n' + '\n'.join(found) if found else None
 
 
@@ -352,9 +391,12 @@ def variant(case, utf8=None, extra_checks=()):
     if utf8 is None:
         utf8 = utf8_locale(case)
     args = ['--json'] + case.args
+    # No report: the usage, an error, or the version, which is all it
+    # prints with --json too; a registry that cannot be read has its document.
     failed_registry = any(is_registry_failure(line[len('@T Error: '):])
                           for line in case.stderr.split('\n') if line.startswith('@T Error: '))
-    if case.status == 255 and not case.stdout and not failed_registry:
+    if case.status == 255 and not case.stdout and not failed_registry \
+            or '--version' in case.args:
         return dataclasses.replace(case, name=case.name + ' (json)', args=args,
                                    checks=list(extra_checks))
     return dataclasses.replace(

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end cases of asioprobe: python3 run_cases.py --asioprobe BIN
 --testdriver LIB [--only REGEX] [--wrapper CMD] [--timeout S] [--jobs N].
-Every case runs twice: as it is, and with --json (json_model). Exits
+Every case runs twice: as it is, and with --json (json_model); then the
+cases of the status line on a terminal (cases_progress). Exits
 non-zero when any case fails."""
 
 import argparse
@@ -14,6 +15,8 @@ import cases_detail
 import cases_misbehaving
 import cases_isolation
 import cases_json
+import cases_progress
+import cases_support
 import cases_views
 
 
@@ -32,10 +35,11 @@ def main():
                                  options.wrapper, options.timeout)
     cases = harness.with_isolate_column(
         cases_listing.CASES + cases_detail.CASES + cases_misbehaving.CASES
-        + cases_views.NATIVE) + cases_isolation.CASES
+        + cases_views.NATIVE + cases_support.CASES) + cases_isolation.CASES
     cases += json_model.variants(cases, dict(cases_json.EXTRA_CHECKS, **cases_views.JSON_CHECKS))
-    cases += cases_json.CASES
-    return 0 if harness.run_all(cases, target, options.only, options.jobs) else 1
+    cases += cases_json.CASES + cases_progress.cases(wrapped=bool(options.wrapper))
+    return 0 if harness.run_all(cases, cases_progress.TerminalTarget(target), options.only,
+                                options.jobs) else 1
 
 
 if __name__ == '__main__':

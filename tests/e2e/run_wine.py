@@ -7,7 +7,9 @@ The cases of run_cases.py, with the differences that Windows itself makes
 (cases_windows.DIFFERENCES, and X86_DIFFERENCES for the 32-bit build), the
 cases only Windows can show, and those of the two registry views
 (cases_views; they need the other build's test driver); each also with
---json (cases_windows.json_variants). Exits non-zero when any case fails,
+--json (cases_windows.json_variants). Then the cases of DLLs loaded from
+beside the executable and the driver (cases_planting), and of the status
+line on a console (cases_progress). Exits non-zero when any case fails,
 when none ran, or when Wine cannot start."""
 
 import argparse
@@ -17,6 +19,9 @@ import sys
 import cases_detail
 import cases_isolation
 import cases_listing
+import cases_planting
+import cases_progress
+import cases_support
 import cases_views
 import cases_windows
 import harness
@@ -37,13 +42,14 @@ def main():
     options = parser.parse_args()
 
     shared = [case for case in cases_listing.CASES + cases_detail.CASES + cases_isolation.CASES
-              if WineTarget.name in case.platforms]
+              + cases_support.CASES if WineTarget.name in case.platforms]
     differences = cases_windows.DIFFERENCES
     if options.bits == 32:
         differences = differences + cases_windows.X86_DIFFERENCES
     cases = harness.with_isolate_column(cases_windows.for_windows(
         shared + cases_windows.CASES + cases_views.CASES[options.bits], differences))
     cases += cases_windows.json_variants(cases, options.bits)
+    cases += cases_planting.CASES + cases_progress.WINDOWS_CASES
 
     target = WineTarget(options.asioprobe, options.testdriver, options.timeout,
                         options.bits, options.other_testdriver)
@@ -52,7 +58,8 @@ def main():
     signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
     try:
         target.start()
-        return 0 if harness.run_all(cases, target, options.only) else 1
+        return 0 if harness.run_all(cases, cases_planting.PlantingTarget(target),
+                                    options.only) else 1
     except WineUnavailable as error:
         print(f'Wine cannot run the Windows build: {error}', file=sys.stderr)
         return 2

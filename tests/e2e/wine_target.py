@@ -45,6 +45,8 @@ REG_IMPORT = {64: [WINE, 'reg', 'import'],
 # The directory with the other build's test driver in a case directory: a
 # case names it as @FILE:other/asioprobe-testdriver.dll@.
 OTHER_DRIVER_DIR = 'other'
+# What the terminal received in a console case, in the case directory.
+CONSOLE_RECORD = 'console.raw'
 
 
 class WineUnavailable(RuntimeError):
@@ -244,6 +246,9 @@ class WineTarget:
             return b'', f'timed out after {self.timeout} s'.encode(), -1
         except FileNotFoundError:
             return b'', b'no "script" to make a terminal with (package bsdutils)', -1
+        # Kept for the checks of what was drawn and then erased.
+        with open(os.path.join(case_dir, CONSOLE_RECORD), 'wb') as f:
+            f.write(result.stdout)
         try:
             screen = console_screen.render(result.stdout.decode('utf-8'))
         except (UnicodeDecodeError, console_screen.UnknownSequence) as error:

@@ -1,5 +1,6 @@
 // Texts as the JSON report writes them: always valid UTF-8, whatever code
-// units a wxString holds, and objects indented at their depth.
+// units a wxString holds, and objects indented at their depth; and a
+// failure's error object, each number under the name of what it means.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,60 @@ TEST(DumpJson, IndentsEveryLineAtItsDepthAndKeepsTextsOnOneLine)
               "    }",
               DumpJson(driver, 2));
     EXPECT_EQ("\"caf\xC3\xA9\"", DumpJson(JsonValue(JsonText(Units({ 'c', 'a', 'f', 0xE9 }))), 0));
+}
+
+struct FailureRow
+{
+    const char* what;
+    DriverFailure::Step step;
+    int64_t code;
+    const char* message;
+    std::string rejected;
+    int32_t channel;
+    const char* call;
+    const char* expected;
+};
+
+TEST(FailureJson, EachNumberUnderItsOwnName)
+{
+    const FailureRow rows[] = {
+        { "HRESULT in upper-case hex", DriverFailure::kCreate, 0x800700C1, "", "", -1, "",
+          R"({"step":"create","hresult":"0x800700C1"})" },
+        { "HRESULT with its leading zeros", DriverFailure::kCreate, 0x00000001, "", "", -1, "",
+          R"({"step":"create","hresult":"0x00000001"})" },
+        { "named ASIO error", DriverFailure::kChannels, -1000, "", "", -1, "",
+          R"({"step":"getChannels","asioError":-1000,"asioErrorName":"ASE_NotPresent"})" },
+        { "another named one", DriverFailure::kBufferSizes, -994, "", "", -1, "",
+          R"({"step":"getBufferSize","asioError":-994,"asioErrorName":"ASE_NoMemory"})" },
+        { "ASIO error without a name", DriverFailure::kSampleRate, 1, "", "", -1, "",
+          R"({"step":"getSampleRate","asioError":1,"asioErrorName":null})" },
+        { "channel's ASIO error", DriverFailure::kChannelInfo, -998, "", "", 3, "",
+          R"({"step":"getChannelInfo","asioError":-998,"asioErrorName":"ASE_InvalidParameter",)"
+          R"("channel":3,"direction":"input"})" },
+        { "init: the message, no number", DriverFailure::kInit, 0, "", "a\xff", -1, "",
+          R"({"step":"init","message":"","messageBytes":"61ff"})" },
+        { "time-out in seconds", DriverFailure::kTimeout, 30, "", "", -1, "init",
+          R"({"step":"timeout","timeoutSeconds":30,"call":"init"})" },
+        { "exit status", DriverFailure::kExit, 3, "", "", -1, "",
+          R"({"step":"exit","exitStatus":3})" },
+        { "crash: the message, no number", DriverFailure::kCrash, 0,
+          "signal 11, Segmentation fault", "", -1, "getChannels",
+          R"({"step":"crash","message":"signal 11, Segmentation fault","call":"getChannels"})" },
+        { "start", DriverFailure::kStart, 0, "no such file", "", -1, "",
+          R"({"step":"start","message":"no such file"})" },
+    };
+    for ( const FailureRow& row : rows )
+    {
+        DriverFailure failure;
+        failure.step = row.step;
+        failure.code = row.code;
+        failure.message = row.message;
+        failure.rejectedMessage = row.rejected;
+        failure.channel = row.channel;
+        failure.input = true;
+        failure.call = row.call;
+        EXPECT_EQ(row.expected, FailureJson(failure).dump()) << row.what;
+    }
 }
 
 } // anonymous namespace

@@ -385,6 +385,8 @@ TEST_F(TestDriverTest, FaultyScriptsMakeTheClassUnavailable)
         { "exit=stop now\n", "line 1: exit status: \"now\" is not a 32-bit integer" },
         { "exit init now\n", "line 1: exit status: \"now\" is not a 32-bit integer" },
         { "closeStdout init 1\n", "line 1: too many words for closeStdout" },
+        { "sleep init\n", "line 1: expected milliseconds" },
+        { "sleep init -1\n", "line 1: milliseconds must not be negative" },
         { "setlocale init de_DE\n", "line 1: locale needs a quoted string" },
         { "append init \"registry.reg\"\n", "line 1: text needs a quoted string" },
         { "printf init\n", "line 1: text needs a quoted string" },
@@ -518,7 +520,7 @@ TEST_F(TestDriverTest, MisdeedsHappenInTheirCall)
     const std::string removed = PathOf(".gone");
     std::ofstream(removed) << "x";
     IASIO* driver = Create("rounding getChannels upward\nexit=init 3\nhang=getLatencies\n"
-                           "remove getChannels \"" + removed + "\"\n");
+                           "remove getChannels \"" + removed + "\"\nsleep getChannels 20\n");
     ASSERT_TRUE(driver);
     int32_t inputs = 0, outputs = 0;
     EXPECT_EQ(ASE_OK, driver->getChannels(&inputs, &outputs));
@@ -526,9 +528,10 @@ TEST_F(TestDriverTest, MisdeedsHappenInTheirCall)
     std::fesetround(FE_TONEAREST);
     EXPECT_FALSE(wxFileName::FileExists(wxString::FromUTF8(removed.c_str())));
     const std::vector<std::string> trace = Trace();
-    ASSERT_GE(trace.size(), 3u);
-    EXPECT_EQ("getChannels rounding " + std::to_string(FE_UPWARD) + " -> 0", trace[trace.size() - 3]);
-    EXPECT_EQ("getChannels remove \"" + removed + "\" -> 0", trace[trace.size() - 2]);
+    ASSERT_GE(trace.size(), 4u);
+    EXPECT_EQ("getChannels rounding " + std::to_string(FE_UPWARD) + " -> 0", trace[trace.size() - 4]);
+    EXPECT_EQ("getChannels remove \"" + removed + "\" -> 0", trace[trace.size() - 3]);
+    EXPECT_EQ("getChannels sleep 20", trace[trace.size() - 2]);
     EXPECT_EXIT(driver->init(nullptr), ::testing::ExitedWithCode(3), "");
     EXPECT_EQ("init -> exit 3", LastTraceLine());
     driver->Release();
