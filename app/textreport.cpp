@@ -8,22 +8,14 @@
 
 using platform::ReportPrintf;
 
+static wxString Separator()
+{
+    return wxString('=', 70) + "\n";
+}
+
 TextReport::TextReport(long level)
     : dumpLevel(level),
-      viewLines(false),
-      separator(wxString('=', 70) + "\n"),
-      nameLine(wxGetTranslation("Name: %s\n")),
-      clsidLine(wxGetTranslation("CLSID: %s\n")),
-      pathLine(wxGetTranslation("Path: %s\n")),
-      yes(wxGetTranslation("Yes")),
-      no(wxGetTranslation("No")),
-      inputHeading(wxGetTranslation("Input channel %d %s\n")),
-      outputHeading(wxGetTranslation("Output channel %d %s\n")),
-      active(wxGetTranslation("active")),
-      inactive(wxGetTranslation("not active")),
-      channelNameLine(wxGetTranslation("\tName: %s\n")),
-      sampleTypeLine(wxGetTranslation("\tSample type: %d (%s)\n")),
-      channelGroupLine(wxGetTranslation("\tChannel group: %d\n"))
+      viewLines(false)
 {
 }
 
@@ -37,16 +29,16 @@ void TextReport::BeginList(size_t count)
     if ( dumpLevel < 1 )
         return;
     ReportPrintf(wxGetTranslation("Found %d ASIO driver(s).\n"), static_cast<int>(count));
-    ReportPrintf("%s", separator);
+    ReportPrintf("%s", Separator());
 }
 
 void TextReport::BeginDriver(const DriverEntry& entry)
 {
-    ReportPrintf(nameLine, entry.GetName());
+    ReportPrintf(wxGetTranslation("Name: %s\n"), entry.GetName());
     if ( dumpLevel < 1 )
         return;
-    ReportPrintf(clsidLine, entry.GetClsid());
-    ReportPrintf(pathLine, entry.GetPath());
+    ReportPrintf(wxGetTranslation("CLSID: %s\n"), entry.GetClsid());
+    ReportPrintf(wxGetTranslation("Path: %s\n"), entry.GetPath());
     if ( viewLines )
         ReportPrintf(wxGetTranslation("View: %d-bit\n"), entry.GetViewBits());
 }
@@ -84,19 +76,20 @@ void TextReport::Details(const DriverInfo& info)
 
 void TextReport::Capability(const wchar_t* name, bool supported)
 {
-    ReportPrintf("%s: %s\n", name, supported ? yes : no);
+    ReportPrintf("%s: %s\n", name, supported ? wxGetTranslation("Yes") : wxGetTranslation("No"));
 }
 
 void TextReport::Channel(int32_t position, bool input, const ChannelInfo& channel)
 {
-    ReportPrintf(input ? inputHeading : outputHeading, position, channel.IsActive() ? active : inactive);
-    ReportPrintf(channelNameLine, channel.GetName());
-    ReportPrintf(sampleTypeLine, channel.GetType(), SampleTypeName(channel.GetType()));
-    ReportPrintf(channelGroupLine, channel.GetGroup());
+    ReportPrintf(input ? wxGetTranslation("Input channel %d %s\n") : wxGetTranslation("Output channel %d %s\n"),
+                 position, channel.IsActive() ? wxGetTranslation("active") : wxGetTranslation("not active"));
+    ReportPrintf(wxGetTranslation("\tName: %s\n"), channel.GetName());
+    ReportPrintf(wxGetTranslation("\tSample type: %d (%s)\n"), channel.GetType(), SampleTypeName(channel.GetType()));
+    ReportPrintf(wxGetTranslation("\tChannel group: %d\n"), channel.GetGroup());
 }
 
 void TextReport::EndDriver()
 {
     if ( dumpLevel >= 1 )
-        ReportPrintf("%s", separator);
+        ReportPrintf("%s", Separator());
 }

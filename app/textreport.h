@@ -30,21 +30,6 @@ public:
 private:
     const long dumpLevel;
     bool viewLines;     // --view: each entry's view after its path
-    // Looked up once: each lookup converts the text and hashes it, which
-    // for thousands of drivers or channels cost more than printing them.
-    const wxString separator;
-    const wxString nameLine;
-    const wxString clsidLine;
-    const wxString pathLine;
-    const wxString yes;
-    const wxString no;
-    const wxString inputHeading;
-    const wxString outputHeading;
-    const wxString active;
-    const wxString inactive;
-    const wxString channelNameLine;
-    const wxString sampleTypeLine;
-    const wxString channelGroupLine;
 };
 
 #endif

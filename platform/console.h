@@ -63,7 +63,8 @@ inline void AppendUnits(wxString& line, const char* text, size_t length)
 // The line for a format whose every placeholder is a plain "%s" (or "%%")
 // and whose arguments are all wxStrings, made as wxString::Printf makes it
 // (an argument ends at its first NUL); false for any other format. Printf
-// goes through vswprintf, which for a listing costs more than all the rest.
+// goes through vswprintf, which for a listing costs more than all the rest:
+// without this, `-l 1` at 10,000 drivers misses its bound in scripts/bench.
 // A narrow format is taken as it is only when it is ASCII.
 template <typename Char>
 bool FormatStrings(const Char* format, const wxString* const* args, size_t count, wxString& line)

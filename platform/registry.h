@@ -13,6 +13,7 @@
 typedef wxRegKey RegistryKey;
 #else
 #include <memory>
+#include <string>
 
 class RegistryNode;
 class RegistryTree;
@@ -73,6 +74,12 @@ private:
     StdKey m_root;
     wxString m_path;
     WOW64ViewMode m_view;
+    // A key made from an open one is looked up below it, as Windows opens a
+    // subkey of an open key, as long as the registry is the one the parent
+    // was opened in; m_path goes on below it from m_belowParent.
+    std::shared_ptr<const RegistryTree> m_parentTree;
+    const RegistryNode* m_parentNode = nullptr;
+    size_t m_belowParent = 0;
     // An open key keeps the tree it was opened in, whatever the registry
     // is replaced with meanwhile.
     mutable std::shared_ptr<const RegistryTree> m_tree;
@@ -80,7 +87,7 @@ private:
     mutable AccessMode m_mode = Read;
     // The subkey GetNextKey gave last, while the key stays open, and the
     // index that comes after it: a listing goes on from there.
-    mutable const RegistryNode* m_lastSubkey = nullptr;
+    mutable const std::u16string* m_lastSubkey = nullptr;
     mutable long m_nextIndex = -1;
 };
 

@@ -296,13 +296,14 @@ public:
     Reader(FileFormat format, const wxString& file, RegistryTree& tree)
         : m_format(format), m_file(file), m_tree(tree) {}
 
-    // Returns the number of the last line.
-    int ReadLines(Pos p, Pos end, int lineNumber);
+    // From p on, line lineNumber + 1.
+    void ReadLines(Pos p, Pos end, int lineNumber);
 
 private:
     const char* ReadLine(Pos p, Pos end);
     const char* ReadKeyLine(Pos p, Pos end);
-    const char* ReadWinePath(Pos& p, Pos end, std::vector<std::u16string>& names);
+    std::u16string& AddName();
+    const char* ReadWinePath(Pos& p, Pos end);
     const char* ReadValueLine(Pos p, Pos end);
     const char* ReadData(Pos p, Pos end);
     const char* ReadQuoted(Pos& p, Pos end, std::u16string& out);
@@ -317,24 +318,35 @@ private:
     bool m_inKey = false;
     // Where the values go: null under a key that is not kept.
     RegistryNode* m_key = nullptr;
+    // The names of the key line being read: the first m_nameCount.
+    std::vector<std::u16string> m_names;
+    size_t m_nameCount = 0;
+    // The root and the keys of the last key line that made a key.
+    int m_lastRoot = -1;
+    std::vector<RegistryNode::Subkeys::value_type*> m_lastKeys;
     // The value whose hex data go on over the next line, and whether they
     // are read or, after a fault, only passed over.
     RegistryValue m_value;
     enum { NoMoreData, MoreData, MoreDataPassedOver } m_more = NoMoreData;
 };
 
-int Reader::ReadLines(Pos p, Pos end, int lineNumber)
+void Reader::ReadLines(Pos p, Pos end, int lineNumber)
 {
     while ( p < end )
     {
-        Pos stop = std::find(p, end, u'\n');
+        // The line's end, and whether a NUL comes before it, in one pass.
+        Pos stop = p;
+        while ( stop != end && *stop != '\n' && *stop != '\0' )
+            ++stop;
+        const bool nul = stop != end && *stop == '\0';
+        stop = std::find(stop, end, u'\n');
         ++lineNumber;
         Pos lineEnd = stop;
         if ( lineEnd > p && lineEnd[-1] == '\r' )
             --lineEnd;
 
         const char* reason = nullptr;
-        if ( std::find(p, lineEnd, u'\0') != lineEnd )
+        if ( nul )
         {
             m_more = NoMoreData;
             reason = wxTRANSLATE("NUL character");
@@ -353,7 +365,6 @@ int Reader::ReadLines(Pos p, Pos end, int lineNumber)
     }
     if ( m_more == MoreData )
         LogLineError(m_file, lineNumber, wxTRANSLATE("unexpected end of file"));
-    return lineNumber;
 }
 
 const char* Reader::ReadLine(Pos p, Pos end)
@@ -380,32 +391,43 @@ const char* Reader::ReadLine(Pos p, Pos end)
     return wxTRANSLATE("unexpected text");
 }
 
+// The next name of the key line's path; its buffer serves from line to
+// line.
+std::u16string& Reader::AddName()
+{
+    if ( m_nameCount == m_names.size() )
+        m_names.emplace_back();
+    std::u16string& name = m_names[m_nameCount++];
+    name.clear();
+    return name;
+}
+
 // Wine's paths are escaped and end at the bracket that is no escape's; a
 // time stamp follows. "\\" separates the names.
-const char* Reader::ReadWinePath(Pos& p, Pos end, std::vector<std::u16string>& names)
+const char* Reader::ReadWinePath(Pos& p, Pos end)
 {
-    names.emplace_back();
+    std::u16string* name = &AddName();
     while ( p != end )
     {
-        const char16_t c = *p++;
-        if ( c == ']' )
+        const Pos run = p;
+        while ( p != end && *p != ']' && *p != '\\' )
+            ++p;
+        name->append(run, p);
+        if ( p == end )
+            break;
+        if ( *p++ == ']' )
             return nullptr;
-        if ( c != '\\' )
-        {
-            names.back() += c;
-            continue;
-        }
         if ( p == end )
             break;
         char16_t unescaped;
         if ( *p == '\\' )
         {
             ++p;
-            names.emplace_back();
+            name = &AddName();
         }
         else if ( ReadWineEscape(p, end, unescaped) )
         {
-            names.back() += unescaped;
+            *name += unescaped;
         }
         else
         {
@@ -426,10 +448,11 @@ const char* Reader::ReadKeyLine(Pos p, Pos end)
         ++p;
 
     int root = m_wineRoot;
-    std::vector<std::u16string> names;
+    m_nameCount = 0;
+    size_t first = 0;   // the names below the root
     if ( m_format == WineRegistry )
     {
-        if ( const char* reason = ReadWinePath(p, end, names) )
+        if ( const char* reason = ReadWinePath(p, end) )
             return reason;
     }
     else
@@ -445,47 +468,63 @@ const char* Reader::ReadKeyLine(Pos p, Pos end)
         {
             if ( q == end || *q == '\\' )
             {
-                names.emplace_back(name, q);
+                AddName().assign(name, q);
                 name = q + 1;
             }
         }
-        root = FindExportRoot(names.front());
-        names.erase(names.begin());
+        root = FindExportRoot(m_names[0]);
+        first = 1;
         if ( root == -2 )
             return wxTRANSLATE("unknown root key");
     }
 
     // HKEY_CLASSES_ROOT is two keys down already.
     const size_t depth = root == RegistryTree::ClassesRoot ? 2 : 0;
-    for ( size_t i = 0; i < names.size(); ++i )
+    for ( size_t i = first; i < m_nameCount; ++i )
     {
-        if ( names[i].empty() )
+        if ( m_names[i].empty() )
             return wxTRANSLATE("empty key name");
-        if ( names[i].size() > maxKeyNameLength )
+        if ( m_names[i].size() > maxKeyNameLength )
             return wxTRANSLATE("key name too long");
-        if ( depth + i >= maxKeyDepth )
+        if ( depth + i - first >= maxKeyDepth )
             return wxTRANSLATE("key nested too deep");
     }
     if ( root < 0 )
         return nullptr;
-    if ( remove && names.empty() )
+    if ( remove && m_nameCount == first )
         return wxTRANSLATE("cannot remove a root key");
 
+    RegistryNode* key = &m_tree.GetRootNode(static_cast<RegistryTree::Root>(root));
     if ( remove )
     {
-        RegistryNode* parent = root == RegistryTree::CurrentUser ? &m_tree.GetRootNode(RegistryTree::CurrentUser)
-                             : &m_tree.GetRootNode(RegistryTree::LocalMachine);
-        if ( root == RegistryTree::ClassesRoot )
-            names.insert(names.begin(), { u"SOFTWARE", u"Classes" });
-        for ( size_t i = 0; parent && i + 1 < names.size(); ++i )
-            parent = parent->FindSubkey(names[i]);
-        if ( parent )
-            parent->RemoveSubkey(names.back());
+        for ( size_t i = first; key && i + 1 < m_nameCount; ++i )
+            key = key->FindSubkey(m_names[i]);
+        if ( key )
+            key->RemoveSubkey(m_names[m_nameCount - 1]);
+        m_lastKeys.clear();
         return nullptr;
     }
-    RegistryNode* key = &m_tree.GetRootNode(static_cast<RegistryTree::Root>(root));
-    for ( const std::u16string& name : names )
-        key = &key->AddSubkey(name);
+
+    // Key lines mostly follow one another down the same path: the keys the
+    // line before made are taken again as far as they are spelt alike.
+    // Without it a fresh Wine prefix's system.reg misses its bound in
+    // scripts/bench.
+    size_t same = 0;
+    if ( root != m_lastRoot )
+        m_lastKeys.clear();
+    while ( same < m_lastKeys.size() && first + same < m_nameCount
+            && m_lastKeys[same]->first == m_names[first + same] )
+        ++same;
+    m_lastKeys.resize(same);
+    if ( same )
+        key = &m_lastKeys.back()->second;
+    for ( size_t i = first + same; i < m_nameCount; ++i )
+    {
+        RegistryNode::Subkeys::value_type& entry = key->AddSubkeyEntry(m_names[i]);
+        m_lastKeys.push_back(&entry);
+        key = &entry.second;
+    }
+    m_lastRoot = root;
     m_key = key;
     return nullptr;
 }
@@ -493,21 +532,25 @@ const char* Reader::ReadKeyLine(Pos p, Pos end)
 // p is past the opening quote, and on success past the closing one.
 const char* Reader::ReadQuoted(Pos& p, Pos end, std::u16string& out)
 {
-    while ( p != end )
+    for ( ;; )
     {
-        char16_t c = *p++;
-        if ( c == '"' )
+        // Most text has no escape: it goes in runs.
+        const Pos run = p;
+        while ( p != end && *p != '"' && *p != '\\' )
+            ++p;
+        out.append(run, p);
+        if ( p == end )
+            break;
+        if ( *p++ == '"' )
             return nullptr;
-        if ( c == '\\' )
-        {
-            if ( p == end )
-                break;
-            // An export knows only these two.
-            if ( *p == '\\' || (m_format != WineRegistry && *p == '"') )
-                c = *p++;
-            else if ( m_format != WineRegistry || !ReadWineEscape(p, end, c) )
-                return wxTRANSLATE("bad escape sequence");
-        }
+        if ( p == end )
+            break;
+        char16_t c;
+        // An export knows only these two.
+        if ( *p == '\\' || (m_format != WineRegistry && *p == '"') )
+            c = *p++;
+        else if ( m_format != WineRegistry || !ReadWineEscape(p, end, c) )
+            return wxTRANSLATE("bad escape sequence");
         out += c;
     }
     return wxTRANSLATE("unterminated string");
@@ -640,11 +683,14 @@ int ReadWholeFile(const wxString& path, std::string& bytes)
     errno = 0;
     if ( !file.Open(path) )
         return errno ? errno : ENOENT;
-    if ( file.GetKind() == wxFILE_KIND_DISK && file.Length() > wxFileOffset(maxFileSize) )
-        return EFBIG;
-
+    // A pipe's size is not known up front; a file's is, and one more byte
+    // tells its end.
     size_t size = 0;
     bytes.resize(size_t(1) << 16);
+    if ( file.GetKind() == wxFILE_KIND_DISK && file.Length() > wxFileOffset(maxFileSize) )
+        return EFBIG;
+    if ( file.GetKind() == wxFILE_KIND_DISK && file.Length() >= 0 )
+        bytes.resize(size_t(file.Length()) + 1);
     for ( ;; )
     {
         const ssize_t got = file.Read(&bytes[size], bytes.size() - size);
@@ -694,7 +740,7 @@ bool ParseBytes(std::string bytes, const wxString& name, RegistryTree& out, wxSt
         end = incomplete;
     }
     RegistryTree tree;
-    lineNumber = Reader(format, name, tree).ReadLines(start, end, lineNumber);
+    Reader(format, name, tree).ReadLines(start, end, lineNumber);
     if ( odd )
         LogLineError(name, 1 + int(std::count(begin, begin + text.size(), u'\n')),
                      wxTRANSLATE("incomplete UTF-16 character"));

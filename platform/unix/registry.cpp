@@ -1,6 +1,7 @@
 // The registry of the process and the RegKey stand-in over it.
 #include "platform/registry.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <wx/intl.h>
@@ -230,10 +231,20 @@ RegKey::RegKey(const RegKey& parent, const wxString& subkey)
         m_path += '\\';
     m_path += subkey;
     DropTrailingSeparator(m_path);
+
+    // In the 32-bit view a path below the parent's may map elsewhere.
+    if ( parent.IsOpened() && m_view != WOW64ViewMode_32 )
+    {
+        m_parentTree = parent.m_tree;
+        m_parentNode = parent.m_node;
+        m_belowParent = parent.m_path.empty() ? 0 : std::min(m_path.length(), parent.m_path.length() + 1);
+    }
 }
 
 const RegistryNode* RegKey::FindNode(const RegistryTree& tree) const
 {
+    if ( m_parentNode && &tree == m_parentTree.get() )
+        return m_parentNode->FindPath(m_path.substr(m_belowParent));
     RegistryTree::Root root = GetTreeRoot(m_root);
     wxString path = m_path;
     if ( m_view == WOW64ViewMode_32 )
@@ -331,7 +342,7 @@ bool RegKey::GetNextKey(wxString& name, long& index) const
     const RegistryNode::Subkeys& subkeys = m_node->GetSubkeys();
     auto next = subkeys.end();
     if ( m_lastSubkey && index == m_nextIndex )
-        next = subkeys.upper_bound(m_lastSubkey->GetUtf16Name());
+        next = subkeys.upper_bound(*m_lastSubkey);
     else if ( index >= 0 && size_t(index) < subkeys.size() )
         next = std::next(subkeys.begin(), index);
     if ( next == subkeys.end() )
@@ -339,9 +350,9 @@ bool RegKey::GetNextKey(wxString& name, long& index) const
         index = -1;
         return false;
     }
-    m_lastSubkey = next->get();
+    m_lastSubkey = &next->first;
     m_nextIndex = ++index;
-    name = m_lastSubkey->GetName();
+    name = MakeString(m_lastSubkey->data(), m_lastSubkey->size());
     return true;
 }
 

@@ -6,10 +6,8 @@
 #include <algorithm>
 #include <cwctype>
 
-char16_t UpperCaseUnit(char16_t c)
+char16_t UpperCaseBeyondAscii(char16_t c)
 {
-    if ( c < 0x80 )
-        return c >= 'a' && c <= 'z' ? char16_t(c - 'a' + 'A') : c;
     if ( c >= 0xD800 && c <= 0xDFFF )
         return c;
     // The process's own locale may be "C", which upper-cases ASCII only;
@@ -23,7 +21,14 @@ char16_t UpperCaseUnit(char16_t c)
 
 bool IsSameName(const std::u16string& a, const std::u16string& b)
 {
-    return !WindowsOrder()(a, b) && !WindowsOrder()(b, a);
+    if ( a.size() != b.size() )
+        return false;
+    for ( size_t i = 0; i < a.size(); ++i )
+    {
+        if ( a[i] != b[i] && UpperCaseUnit(a[i]) != UpperCaseUnit(b[i]) )
+            return false;
+    }
+    return true;
 }
 
 bool IsSameName(const wxString& a, const wxString& b)
@@ -95,41 +100,13 @@ bool WindowsOrder::operator()(const std::u16string& a, const std::u16string& b) 
     const size_t common = std::min(a.size(), b.size());
     for ( size_t i = 0; i < common; ++i )
     {
+        if ( a[i] == b[i] )
+            continue;
         const char16_t x = UpperCaseUnit(a[i]), y = UpperCaseUnit(b[i]);
         if ( x != y )
             return x < y;
     }
     return a.size() < b.size();
-}
-
-bool WindowsOrder::operator()(const std::unique_ptr<RegistryNode>& a, const std::unique_ptr<RegistryNode>& b) const
-{
-    return (*this)(a->GetUtf16Name(), b->GetUtf16Name());
-}
-
-bool WindowsOrder::operator()(const std::unique_ptr<RegistryNode>& a, const std::u16string& b) const
-{
-    return (*this)(a->GetUtf16Name(), b);
-}
-
-bool WindowsOrder::operator()(const std::u16string& a, const std::unique_ptr<RegistryNode>& b) const
-{
-    return (*this)(a, b->GetUtf16Name());
-}
-
-bool WindowsOrder::operator()(const RegistryValue& a, const RegistryValue& b) const
-{
-    return (*this)(a.name, b.name);
-}
-
-bool WindowsOrder::operator()(const RegistryValue& a, const std::u16string& b) const
-{
-    return (*this)(a.name, b);
-}
-
-bool WindowsOrder::operator()(const std::u16string& a, const RegistryValue& b) const
-{
-    return (*this)(a, b.name);
 }
 
 // ----------------------------------------------------------------------------
@@ -139,29 +116,31 @@ bool WindowsOrder::operator()(const std::u16string& a, const RegistryValue& b) c
 const RegistryNode* RegistryNode::FindSubkey(const wxString& name) const
 {
     const auto found = m_subkeys.find(ToUtf16(name));
-    return found == m_subkeys.end() ? nullptr : found->get();
+    return found == m_subkeys.end() ? nullptr : &found->second;
 }
 
 RegistryNode* RegistryNode::FindSubkey(const std::u16string& name)
 {
     const auto found = m_subkeys.find(name);
-    return found == m_subkeys.end() ? nullptr : found->get();
+    return found == m_subkeys.end() ? nullptr : &found->second;
 }
 
 const RegistryNode* RegistryNode::FindPath(const wxString& path) const
 {
+    const std::u16string units = ToUtf16(path);
+    std::u16string name;
     const RegistryNode* node = this;
-    for ( size_t start = 0; node && start < path.length(); )
+    for ( size_t start = 0; node && start < units.size(); )
     {
-        size_t end = path.find('\\', start);
-        if ( end == wxString::npos )
-            end = path.length();
-        if ( end == start )
+        size_t end = units.find(u'\\', start);
+        if ( end == std::u16string::npos )
+            end = units.size();
+        // An empty name, also after a separator at the very end, names no key.
+        if ( end == start || end + 1 == units.size() )
             return nullptr;
-        node = node->FindSubkey(path.substr(start, end - start));
-        // A separator at the very end names an empty name too.
-        if ( node && end + 1 == path.length() )
-            return nullptr;
+        name.assign(units, start, end - start);
+        const auto found = node->m_subkeys.find(name);
+        node = found == node->m_subkeys.end() ? nullptr : &found->second;
         start = end + 1;
     }
     return node;
@@ -169,16 +148,18 @@ const RegistryNode* RegistryNode::FindPath(const wxString& path) const
 
 const RegistryValue* RegistryNode::FindValue(const wxString& name) const
 {
-    const auto found = m_values.find(ToUtf16(name));
-    return found == m_values.end() ? nullptr : &*found;
+    const std::u16string units = ToUtf16(name);
+    for ( const RegistryValue& value : m_values )
+    {
+        if ( IsSameName(value.name, units) )
+            return &value;
+    }
+    return nullptr;
 }
 
-RegistryNode& RegistryNode::AddSubkey(const std::u16string& name)
+RegistryNode::Subkeys::value_type& RegistryNode::AddSubkeyEntry(const std::u16string& name)
 {
-    auto found = m_subkeys.find(name);
-    if ( found == m_subkeys.end() )
-        found = m_subkeys.insert(std::make_unique<RegistryNode>(name)).first;
-    return **found;
+    return *m_subkeys.try_emplace(name).first;
 }
 
 void RegistryNode::RemoveSubkey(const std::u16string& name)
@@ -190,23 +171,23 @@ void RegistryNode::RemoveSubkey(const std::u16string& name)
 
 void RegistryNode::SetValue(const std::u16string& name, uint32_t type, std::vector<unsigned char> data)
 {
-    RegistryValue value;
-    const auto found = m_values.find(name);
-    // Taken out and put back, its name kept: a set's members are constant.
-    if ( found != m_values.end() )
-        value = std::move(m_values.extract(found).value());
-    else
-        value.name = name;
-    value.type = type;
-    value.data = std::move(data);
-    m_values.insert(std::move(value));
+    auto found = std::find_if(m_values.begin(), m_values.end(),
+                              [&name](const RegistryValue& value) { return IsSameName(value.name, name); });
+    if ( found == m_values.end() )
+    {
+        m_values.emplace_back();
+        found = m_values.end() - 1;
+        found->name = name;
+    }
+    found->type = type;
+    found->data = std::move(data);
 }
 
 void RegistryNode::RemoveValue(const std::u16string& name)
 {
-    const auto found = m_values.find(name);
-    if ( found != m_values.end() )
-        m_values.erase(found);
+    m_values.erase(std::remove_if(m_values.begin(), m_values.end(),
+                                  [&name](const RegistryValue& value) { return IsSameName(value.name, name); }),
+                   m_values.end());
 }
 
 // ----------------------------------------------------------------------------

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,7 +29,13 @@ enum RegistryValueType
 
 // One UTF-16 code unit upper-cased as Windows does it, over the whole basic
 // plane whatever the process's locale.
-char16_t UpperCaseUnit(char16_t c);
+char16_t UpperCaseBeyondAscii(char16_t c);
+inline char16_t UpperCaseUnit(char16_t c)
+{
+    if ( c < 0x80 )
+        return c >= 'a' && c <= 'z' ? char16_t(c - 'a' + 'A') : c;
+    return UpperCaseBeyondAscii(c);
+}
 
 // The value of a hex digit in either case, -1 for any other character.
 constexpr int GetHexDigit(char32_t c)
@@ -53,23 +59,11 @@ wxString MakeString(const char16_t* text, size_t length);
 // NUL, whatever the value's type; an odd last byte is dropped.
 wxString ReadTextData(const std::vector<unsigned char>& data);
 
-class RegistryNode;
-struct RegistryValue;
-struct WindowsOrder;
-typedef std::set<std::unique_ptr<RegistryNode>, WindowsOrder> RegistrySubkeys;
-
 // Windows' order of names: upper-cased code units compared as numbers. It
 // also finds a name whatever its case.
 struct WindowsOrder
 {
-    typedef void is_transparent;
     bool operator()(const std::u16string& a, const std::u16string& b) const;
-    bool operator()(const std::unique_ptr<RegistryNode>& a, const std::unique_ptr<RegistryNode>& b) const;
-    bool operator()(const std::unique_ptr<RegistryNode>& a, const std::u16string& b) const;
-    bool operator()(const std::u16string& a, const std::unique_ptr<RegistryNode>& b) const;
-    bool operator()(const RegistryValue& a, const RegistryValue& b) const;
-    bool operator()(const RegistryValue& a, const std::u16string& b) const;
-    bool operator()(const std::u16string& a, const RegistryValue& b) const;
 };
 
 struct RegistryValue
@@ -83,17 +77,14 @@ struct RegistryValue
     const std::vector<unsigned char>& GetData() const { return data; }
 };
 
+// A key knows its subkeys by name; the name is the parent's.
 class RegistryNode
 {
 public:
-    typedef RegistrySubkeys Subkeys;
+    // In the order Windows enumerates them, each under the name it was
+    // first given.
+    typedef std::map<std::u16string, RegistryNode, WindowsOrder> Subkeys;
 
-    explicit RegistryNode(const std::u16string& name = std::u16string()) : m_name(name) {}
-
-    wxString GetName() const { return MakeString(m_name.data(), m_name.size()); }
-    const std::u16string& GetUtf16Name() const { return m_name; }
-
-    // In the order Windows enumerates them.
     const Subkeys& GetSubkeys() const { return m_subkeys; }
     size_t GetSubkeyCount() const { return m_subkeys.size(); }
     const RegistryNode* FindSubkey(const wxString& name) const;
@@ -105,7 +96,8 @@ public:
 
     // Building: a subkey or value met again keeps the name it was first
     // given, as on Windows.
-    RegistryNode& AddSubkey(const std::u16string& name);
+    Subkeys::value_type& AddSubkeyEntry(const std::u16string& name);
+    RegistryNode& AddSubkey(const std::u16string& name) { return AddSubkeyEntry(name).second; }
     RegistryNode& AddSubkey(const wxString& name) { return AddSubkey(ToUtf16(name)); }
     RegistryNode* FindSubkey(const std::u16string& name);
     void RemoveSubkey(const std::u16string& name);
@@ -116,9 +108,10 @@ public:
     bool IsEmpty() const { return m_subkeys.empty() && m_values.empty(); }
 
 private:
-    std::u16string m_name;
     Subkeys m_subkeys;
-    std::set<RegistryValue, WindowsOrder> m_values;
+    // As Windows keeps them: a list in the order they were first set,
+    // searched from the start.
+    std::vector<RegistryValue> m_values;
 };
 
 class RegistryTree

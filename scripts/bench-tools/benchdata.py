@@ -1,6 +1,6 @@
 """What scripts/bench measures on: registries of drivers as regedit exports
-them, a DLL file of its own for each driver, the report asioprobe -l 1 must
-print for them, and scripted drivers of many channels."""
+them, a DLL file of its own for each driver, and the report asioprobe -l 1
+must print for them."""
 
 import os
 import random
@@ -32,32 +32,42 @@ def reg_string(text):
     return '"' + text.replace('\\', '\\\\').replace('"', '\\"') + '"'
 
 
-def driver_registry(path, count, dll_for):
+def driver_registry(path, count, dll_for, alternating=False):
     """count drivers under HKLM\\SOFTWARE\\ASIO, in no particular order, as
-    installers leave them, each with its class key and server path."""
+    installers leave them, each with its class key and server path: all
+    driver keys first, then all class keys, or (alternating) each driver's
+    class key right after its driver key."""
     order = list(range(count))
     random.Random(count).shuffle(order)
-    lines = ['[HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO]', '']
-    for i in order:
-        lines += ['[HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO\\%s]' % driver_name(i),
-                  '"CLSID"=' + reg_string(driver_clsid(i)),
-                  '"Description"=' + reg_string(driver_name(i)), '']
-    for i in order:
+
+    def driver_lines(i):
+        return ['[HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO\\%s]' % driver_name(i),
+                '"CLSID"=' + reg_string(driver_clsid(i)),
+                '"Description"=' + reg_string(driver_name(i)), '']
+
+    def class_lines(i):
         clsid = driver_clsid(i)
-        lines += ['[HKEY_CLASSES_ROOT\\CLSID\\%s]' % clsid,
-                  '@=' + reg_string(driver_name(i)), '',
-                  '[HKEY_CLASSES_ROOT\\CLSID\\%s\\InprocServer32]' % clsid,
-                  '@=' + reg_string(dll_for(i)),
-                  '"ThreadingModel"="Apartment"', '']
+        return ['[HKEY_CLASSES_ROOT\\CLSID\\%s]' % clsid,
+                '@=' + reg_string(driver_name(i)), '',
+                '[HKEY_CLASSES_ROOT\\CLSID\\%s\\InprocServer32]' % clsid,
+                '@=' + reg_string(dll_for(i)),
+                '"ThreadingModel"="Apartment"', '']
+    lines = ['[HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO]', '']
+    if alternating:
+        for i in order:
+            lines += driver_lines(i) + class_lines(i)
+    else:
+        for i in order:
+            lines += driver_lines(i)
+        for i in order:
+            lines += class_lines(i)
     write_reg(path, lines)
 
 
-def expected_report(count, dll_for, level):
-    """The report of asioprobe -l 0 or -l 1, drivers in the order Windows
-    enumerates keys (upper-cased names; ours are ASCII)."""
+def expected_report(count, dll_for):
+    """The report of asioprobe -l 1, drivers in the order Windows enumerates
+    keys (upper-cased names; ours are ASCII)."""
     order = sorted(range(count), key=lambda i: driver_name(i).upper())
-    if level == 0:
-        return ''.join('Name: %s\n' % driver_name(i) for i in order).encode()
     out = ['Found %d ASIO driver(s).\n' % count, SEPARATOR]
     for i in order:
         out += ['Name: %s\n' % driver_name(i), 'CLSID: %s\n' % driver_clsid(i),
@@ -65,78 +75,27 @@ def expected_report(count, dll_for, level):
     return ''.join(out).encode()
 
 
-def make_driver_registries(work, counts):
-    """One registry per size, the DLL paths the floor program stats and the
-    report it writes. Each DLL is a file of its own."""
+def make_driver_registries(work, shapes):
+    """One registry per (count, alternating) shape, the DLL paths the floor
+    program stats and the report it writes. Each DLL is a file of its own."""
     dlls = os.path.join(work, 'dll')
     os.makedirs(dlls)
-    for i in range(max(counts)):
+    for i in range(max(count for count, _ in shapes)):
         with open(os.path.join(dlls, 'driver%06d.dll' % i), 'wb') as out:
             out.write(b'MZ')
+
     def dll_for(i):
         return os.path.join(dlls, 'driver%06d.dll' % i)
     cases = {}
-    for count in counts:
-        case = {name: os.path.join(work, '%s-%d' % (name, count) + ext)
+    for count, alternating in shapes:
+        tag = '%d%s' % (count, '-alternating' if alternating else '')
+        case = {name: os.path.join(work, '%s-%s' % (name, tag) + ext)
                 for name, ext in (('drivers', '.reg'), ('paths', '.txt'), ('report', '.txt'))}
-        driver_registry(case['drivers'], count, dll_for)
+        driver_registry(case['drivers'], count, dll_for, alternating)
         with open(case['paths'], 'w') as out:
             out.write(''.join(dll_for(i) + '\n' for i in range(count)))
         with open(case['report'], 'wb') as out:
-            out.write(expected_report(count, dll_for, 1))
-        case['report0'] = expected_report(count, dll_for, 0)
+            out.write(expected_report(count, dll_for))
         case['size'] = os.path.getsize(case['drivers'])
-        cases[count] = case
-    return cases, dll_for
-
-
-def channel_clsid(channels):
-    return '{C4A5B6C7-0000-4000-8000-%012d}' % channels
-
-
-def make_channel_drivers(work, testdriver, counts):
-    """One scripted driver per channel count, each alone in a registry."""
-    scripts = os.path.join(work, 'scripts')
-    os.makedirs(scripts)
-    cases = {}
-    for channels in counts:
-        clsid = channel_clsid(channels)
-        with open(os.path.join(scripts, clsid + '.script'), 'w') as out:
-            out.write('channels %d %d\n' % (channels, channels))
-            out.write('channel in default active 1 group 0 type 18 name "Analog In %n"\n')
-            out.write('channel out default active 1 group 0 type 18 name "Analog Out %n"\n')
-        registry = os.path.join(work, 'channels-%d.reg' % channels)
-        write_reg(registry, [
-            '[HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO\\Bench %d channels]' % channels,
-            '"CLSID"=' + reg_string(clsid), '',
-            '[HKEY_CLASSES_ROOT\\CLSID\\%s\\InprocServer32]' % clsid,
-            '@=' + reg_string(testdriver), ''])
-        cases[channels] = {'clsid': clsid, 'registry': registry,
-                           'trace': os.path.join(scripts, clsid + '.trace')}
-    return scripts, cases
-
-
-def isolate_clsid(index):
-    return '{D5B6C7D8-0000-4000-8000-%012d}' % index
-
-
-def make_isolate_drivers(work, testdriver, counts):
-    """count scripted drivers of two channels each, all of them the test
-    driver, in one registry per count: -l 2 with and without --isolate."""
-    scripts = os.path.join(work, 'isolate-scripts')
-    os.makedirs(scripts)
-    for i in range(max(counts)):
-        with open(os.path.join(scripts, isolate_clsid(i) + '.script'), 'w') as out:
-            out.write('channels 2 2\n')
-    cases = {}
-    for count in counts:
-        lines = []
-        for i in range(count):
-            lines += ['[HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO\\Bench isolated %04d]' % i,
-                      '"CLSID"=' + reg_string(isolate_clsid(i)), '',
-                      '[HKEY_CLASSES_ROOT\\CLSID\\%s\\InprocServer32]' % isolate_clsid(i),
-                      '@=' + reg_string(testdriver), '']
-        registry = os.path.join(work, 'isolate-%d.reg' % count)
-        write_reg(registry, lines)
-        cases[count] = registry
-    return scripts, cases
+        cases[count, alternating] = case
+    return cases

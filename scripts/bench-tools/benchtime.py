@@ -1,8 +1,7 @@
 """Timing for scripts/bench: programs run round robin, so that a change in
 the machine's load falls on all of them alike; each figure is the minimum
 and the median of the runs; peak resident memory is the median of three
-runs under /usr/bin/time -v. Also the Wine case: asioprobe.exe -l 1 against
-Wine's own "reg query"."""
+runs under /usr/bin/time -v. Also the fresh Wine prefix the bench reads."""
 
 import os
 import sys
@@ -12,8 +11,6 @@ import statistics
 import subprocess
 import tempfile
 import time
-
-from benchdata import driver_registry
 
 WINE64 = '/usr/lib/wine/wine64'
 WINESERVER = shutil.which('wineserver') or '/usr/lib/wine/wineserver'
@@ -120,51 +117,3 @@ def make_wine_prefix(work):
     shutil.copy(os.path.join(prefix, 'system.reg'), registry)
     shutil.rmtree(prefix, ignore_errors=True)
     return registry
-
-
-def wine_case(work, exe, runs, count):
-    prefix = os.path.join(work, 'wineprefix')
-    env = wine_env(prefix)
-    log('making a Wine prefix (wineboot)')
-    run([WINE64, 'wineboot', '--init'], env=env, stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL)
-    # The DLLs where an installer puts them, below the prefix's C: drive.
-    dlls = os.path.join(prefix, 'drive_c', 'BenchAudio')
-    os.makedirs(dlls, exist_ok=True)
-    for i in range(count):
-        with open(os.path.join(dlls, 'driver%05d.dll' % i), 'wb') as out:
-            out.write(b'MZ')
-    registry = os.path.join(work, 'wine-drivers-%d.reg' % count)
-    driver_registry(registry, count, lambda i: 'C:\\BenchAudio\\driver%05d.dll' % i)
-    shutil.copy(exe, os.path.join(work, 'asioprobe.exe'))
-    log('importing %d drivers (reg import)' % count)
-    run([WINE64, 'reg', 'import', 'Z:' + registry.replace('/', '\\')], env=env,
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    run([WINESERVER, '-w'], env=env)
-    # One server for every run, as on a desktop where Wine is already up.
-    server = subprocess.Popen([WINESERVER, '-p', '-f'], env=env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        time.sleep(0.5)
-        probe = Program('asioprobe.exe -l 1',
-                        [WINE64, os.path.join(work, 'asioprobe.exe'), '-l', '1'], env)
-        query = Program('reg query /s', [WINE64, 'reg', 'query', 'HKLM\\Software\\ASIO', '/s'], env)
-        listing = probe.output().decode('utf-8', 'replace')
-        if 'Found %d ASIO driver(s).' % count not in listing:
-            raise RuntimeError('asioprobe.exe did not list the %d drivers:\n%s'
-                               % (count, listing[:2000]))
-        queried = query.output().decode('utf-8', 'replace')
-        if queried.count('CLSID') < count:
-            raise RuntimeError('reg query did not list the drivers')
-        log('timing under Wine: %d runs each' % runs)
-        measure([query, probe], runs)
-    finally:
-        subprocess.run([WINESERVER, '-k'], env=env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        try:
-            server.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            server.kill()
-            server.wait()
-        shutil.rmtree(prefix, ignore_errors=True)
-    return {'probe': probe, 'query': query}

@@ -124,6 +124,13 @@ CASES = [
          platforms=('linux',)),
     Case('empty asio key level 0', ['-l', '0'], 'empty-asio-key.reg', ''),
 
+    # A bad line costs only itself: the drivers beside it are listed.
+    Case('bad lines beside the drivers', [], 'bad-lines.reg', TWO_LISTED,
+         "@T Error: Can't read registry file '@DIR@/registry.reg', line 7: unknown value type\n"
+         "@T Error: Can't read registry file '@DIR@/registry.reg', line 9: key nested too deep\n"
+         "@T Error: Can't read registry file '@DIR@/registry.reg', line 17: bad hex data\n",
+         platforms=('linux',)),
+
     # A registry that was named and cannot be read is no machine without
     # drivers: the reason, and the start-up failure's status.
     Case('registry file missing', ['-l', '0'], stderr=

@@ -37,7 +37,13 @@ SCAN_STEPS = {step for _, step, _ in SCAN_LINES}
 TOP_LINES = {'Fail to find ASIO registry key.': 'asioKey',
              'Fail to open ASIO registry key.': 'openAsioKey'}
 # The registry named could not be read: the document's error has the line.
-REGISTRY_LINE = re.compile(r"Can't read registry file '.*")
+# A bad line of a file that was read has no place in the document.
+REGISTRY_LINE = re.compile(r"Can't read registry file '.*': .*")
+BAD_LINE = re.compile(r"Can't read registry file '.*', line \d+: .*")
+
+
+def is_registry_failure(line):
+    return REGISTRY_LINE.fullmatch(line) is not None and BAD_LINE.fullmatch(line) is None
 DRIVER_LINES = [
     (re.compile(r'Fail to create driver .* instance\. Error code 0x([0-9a-f]{8})\.'), 'create'),
     (re.compile(r'Unable to get channels count\.'), 'getChannels'),
@@ -101,7 +107,7 @@ def log_facts(stderr):
         if line in TOP_LINES:
             top = TOP_LINES[line]
             continue
-        if REGISTRY_LINE.fullmatch(line):
+        if is_registry_failure(line):
             top = {'step': 'registry', 'message': line}
             continue
         match = UNMATCHED_LINE.fullmatch(line)
@@ -386,8 +392,10 @@ def variant(case, utf8=None, extra_checks=()):
         utf8 = utf8_locale(case)
     args = ['--json'] + case.args
     # No report: the usage, an error, or the version, which is all it
-    # prints with --json too.
-    if case.status == 255 and not case.stdout and not REGISTRY_LINE.search(case.stderr) \
+    # prints with --json too; a registry that cannot be read has its document.
+    failed_registry = any(is_registry_failure(line[len('@T Error: '):])
+                          for line in case.stderr.split('\n') if line.startswith('@T Error: '))
+    if case.status == 255 and not case.stdout and not failed_registry \
             or '--version' in case.args:
         return dataclasses.replace(case, name=case.name + ' (json)', args=args,
                                    checks=list(extra_checks))

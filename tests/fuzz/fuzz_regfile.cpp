@@ -26,9 +26,9 @@ void Walk(const RegistryNode& node, unsigned depth)
 {
     for ( const auto& subkey : node.GetSubkeys() )
     {
-        if ( node.FindSubkey(subkey->GetName()) != subkey.get() )
+        if ( node.FindSubkey(MakeString(subkey.first.data(), subkey.first.size())) != &subkey.second )
             std::abort();
-        Walk(*subkey, depth + 1);
+        Walk(subkey.second, depth + 1);
     }
     for ( const wxString& name : { wxString(), wxString("CLSID") } )
     {

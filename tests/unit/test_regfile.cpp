@@ -86,7 +86,7 @@ std::vector<wxString> SubkeyNames(const RegistryNode& key)
 {
     std::vector<wxString> names;
     for ( const auto& subkey : key.GetSubkeys() )
-        names.push_back(subkey->GetName());
+        names.push_back(MakeString(subkey.first.data(), subkey.first.size()));
     return names;
 }
 
@@ -150,7 +150,8 @@ TEST(RegistryFile, ReadsEachFormatAndEncoding)
 
         const RegistryNode* driver = tree.FindKey(RegistryTree::LocalMachine, L"software\\asio\\CAF\u00C9 DRIVER");
         ASSERT_NE(nullptr, driver);
-        EXPECT_EQ(wxString(L"Caf\u00E9 Driver"), driver->GetName());
+        EXPECT_EQ(std::vector<wxString>{ L"Caf\u00E9 Driver" },
+                  SubkeyNames(*tree.FindKey(RegistryTree::LocalMachine, "software\\asio")));
         const Value clsid = ValueOf(driver, "clsid");
         ASSERT_TRUE(clsid);
         EXPECT_EQ(wxString("CLSID"), clsid->GetName());
@@ -286,9 +287,8 @@ TEST(RegistryFile, ReadsWineEscapes)
     // Key names are escaped too, brackets included; "\\" parts them.
     RegistryTree tree;
     ASSERT_TRUE(Parse(MakeBytes("WINE REGISTRY Version 2\n[A\\\\b\\[1\\]\\x263a] 0\n@=\"x\"\n"), tree));
-    const RegistryNode* key = tree.FindKey(RegistryTree::LocalMachine, L"a\\B[1]\u263A");
-    ASSERT_NE(nullptr, key);
-    EXPECT_EQ(wxString(L"b[1]\u263A"), key->GetName());
+    EXPECT_NE(nullptr, tree.FindKey(RegistryTree::LocalMachine, L"a\\B[1]\u263A"));
+    EXPECT_EQ(std::vector<wxString>{ L"b[1]\u263A" }, SubkeyNames(*tree.FindKey(RegistryTree::LocalMachine, "a")));
 }
 
 // A header with nothing after it, not even its line's end, is an empty
@@ -382,7 +382,7 @@ TEST(RegistryFile, FindsTheDefaultValueBeforeAnyNamedLookup)
     ASSERT_TRUE(Parse(MakeBytes("Windows Registry Editor Version 5.00\n"
                                 "[HKEY_LOCAL_MACHINE\\K]\n"
                                 "@=\"default\"\n"), tree));
-    const RegistryNode* key = tree.GetRootNode(RegistryTree::LocalMachine).GetSubkeys().begin()->get();
+    const RegistryNode* key = &tree.GetRootNode(RegistryTree::LocalMachine).GetSubkeys().begin()->second;
     for ( int i = 0; i < 2; ++i )
     {
         const Value value = ValueOf(key, "");
@@ -442,6 +442,8 @@ TEST(RegistryFile, EnforcesWindowsLimits)
         { "[HKLM\\" + std::string(256, 'k') + "]", "key name too long" },
         { deepest + "]", nullptr },
         { deepest + "\\k]", "key nested too deep" },
+        // The names it shares with the line before count too.
+        { deepest + "]\n" + deepest + "\\k]", "key nested too deep" },
         { deepestClass + "]", nullptr },
         { deepestClass + "\\k]", "key nested too deep" },
         { "[HKLM\\K]\n\"" + std::string(16383, 'v') + "\"=\"x\"", nullptr },
