@@ -6,7 +6,6 @@
 #include <wx/log.h>
 
 #include "app/driverfacts.h"
-#include "platform/com.h"
 #include "platform/drivercall.h"
 #include "platform/process.h"
 
@@ -29,7 +28,6 @@ int RunQuestionChild(const wxString& channelText, long level)
         wxLogError(wxGetTranslation("No driver to question came from the parent process."));
         return -1;
     }
-    platform::SetServerPath(entry.GetClsid(), entry.GetPath());
 
     InProcessQuestioner questioner;
     DriverInfo info;

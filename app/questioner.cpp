@@ -1,9 +1,11 @@
 #include "app/questioner.h"
 
+#include "platform/com.h"
 #include "platform/console.h"
 
 bool InProcessQuestioner::Question(DriverEntry& entry, DriverInfo& info, DriverFailure& failure)
 {
+    platform::SetServerPath(entry.GetClsid(), entry.GetLibraryPath());
     platform::DivertStandardOutput();
     const bool answered = info.Collect(entry, GetConsoleWindow());
     if ( !answered )

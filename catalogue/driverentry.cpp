@@ -65,6 +65,10 @@ wxString SystemDirectory(int view)
 // it: for a 32-bit one on a system with both views, System32 is SysWOW64.
 wxString PathAsSeenInView(const wxString& path, int view)
 {
+    // Asked before the Windows directory, which on Linux reads the
+    // registry: a child that questions a driver has none to read.
+    if ( view != 32 || path.Lower().Find("\\system32\\") == wxNOT_FOUND )
+        return path;
     const wxString windows = platform::GetOSDirectory();
     const wxString system32 = windows + "\\system32\\";
     if ( view != 32 || windows.empty() || !platform::HasView(64)
@@ -74,6 +78,11 @@ wxString PathAsSeenInView(const wxString& path, int view)
 }
 
 } // anonymous namespace
+
+wxString DriverEntry::GetLibraryPath() const
+{
+    return PathAsSeenInView(path, viewBits);
+}
 
 bool DriverEntry::ResolveClsid(const wxString& driverName, const wxString& classId,
                                const RegistryNames& names, ScanStep* failedStep, int view)

@@ -54,6 +54,9 @@ public:
     const wxString& GetPath() const { return path; }
     // The registry view the driver is registered in: 64 or 32.
     int GetViewBits() const { return viewBits; }
+    // The path as a process of the driver's bitness opens it: for a 32-bit
+    // driver on a system with both views, System32 is SysWOW64.
+    wxString GetLibraryPath() const;
     void SetViewBits(int bits) { viewBits = bits; }
     bool IsLoaded() const { return driver != nullptr; }
     // The driver as another process's scan found it: no registry is read.

@@ -15,10 +15,11 @@
 namespace platform
 {
 
-// In a process that questions a driver for another: the library of the
-// driver's class as the other's scan found it, so that creating the class
-// reads no registry of ours. Windows' COM reads the system's registry,
-// which both processes share, and needs nothing.
+// Before a driver is created: the library of its class as the scan found
+// it in the driver's own view, so that creating the class reads no registry
+// of ours (a child has none) and takes the view's library, not the first
+// view's that registers the class. Windows' COM reads the system's
+// registry in the process's own view, and needs nothing.
 void SetServerPath(const wxString& clsid, const wxString& path);
 
 } // namespace platform

@@ -207,6 +207,17 @@ ONLY_32 = ('Windows Registry Editor Version 5.00\n\n'
            f'[HKEY_CLASSES_ROOT\\Wow6432Node\\CLSID\\{SECOND}\\InprocServer32]\n'
            '@="@DRIVER@"\n')
 
+# One class with a library in each view, the 64-bit one a driver that
+# works: a driver of the 32-bit view is created from its own view's library,
+# in this process as in a child.
+SHARED_CLASS = ('Windows Registry Editor Version 5.00\n\n'
+                '[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\ASIO\\Shared]\n'
+                f'"CLSID"="{THIRD}"\n\n'
+                f'[HKEY_CLASSES_ROOT\\CLSID\\{THIRD}\\InprocServer32]\n'
+                '@="@DRIVER@"\n\n'
+                f'[HKEY_CLASSES_ROOT\\Wow6432Node\\CLSID\\{THIRD}\\InprocServer32]\n'
+                '@="@FILE:shared32.dll@"\n')
+
 NATIVE = [
     # Without --view, the one view as always: no view lines, no note of the
     # other view.
@@ -229,6 +240,9 @@ NATIVE = [
     Case('views: --view=32, level 3', ['--view=32', '-l', '3'], BOTH,
          found('Device 32', 'Shared 32', details={'Device 32': SAMPLE_BLOCK}),
          NO_32_BIT_CLASS + NO_IMAGE, scripts=SCRIPTS),
+    Case('views: --view=32, a class of both views, level 2', ['--view=32', '-l', '2'],
+         registry_text=SHARED_CLASS, stdout=found('Shared 32'), stderr=NO_IMAGE,
+         scripts={THIRD: SAMPLE_SCRIPT}),
     # A view without the key is no error while another has one.
     Case('views: --view=all, the key in the 32-bit view only', ['--view=all'],
          registry_text=ONLY_32, stdout=found('Device 32')),
@@ -250,6 +264,18 @@ NATIVE = [
          in_view('Name: System32 Path\nCLSID: {0D000000-0000-4000-8000-000000000002}\n'
                  'Path: C:\\windows\\system32\\asioprobe-wow32.dll\n', 32) + SEP,
          wine_prefix=True, drive_c_files=PREFIX_FILES),
+    # Their files are no images of this machine: each is created from the
+    # library its own view names, as Windows would fail it.
+    Case('views: wine prefix, --view=32, level 2', ['--view=32', '-l', '2'], 'both-views-system.reg',
+         'Found 3 ASIO driver(s).\n' + SEP +
+         in_view('Name: Bare Name 32\nCLSID: {0D000000-0000-4000-8000-000000000001}\n'
+                 'Path: C:\\windows\\SysWOW64\\asioprobe-wow.dll\n', 32) + SEP +
+         VIEW_BLOCKS['Device 32'] + SAMPLE_DETAILS + SEP +
+         in_view('Name: System32 Path\nCLSID: {0D000000-0000-4000-8000-000000000002}\n'
+                 'Path: C:\\windows\\system32\\asioprobe-wow32.dll\n', 32) + SEP,
+         NO_IMAGE.replace(THIRD, '{0D000000-0000-4000-8000-000000000001}')
+         + NO_IMAGE.replace(THIRD, '{0D000000-0000-4000-8000-000000000002}'),
+         wine_prefix=True, drive_c_files=PREFIX_FILES, scripts=SCRIPTS),
     Case('views: wine prefix without --view', [], 'both-views-system.reg',
          'Found 2 ASIO driver(s).\n' + SEP +
          'Name: Bare Name 64\nCLSID: {0D000000-0000-4000-8000-000000000003}\n'
