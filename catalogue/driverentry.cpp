@@ -36,18 +36,6 @@ DriverEntry::~DriverEntry()
     UnloadDriver();
 }
 
-RegistryNames::RegistryNames()
-    : clsidValue(wxGetTranslation("CLSID")),
-      classPrefix(wxGetTranslation("CLSID\\")),
-      serverKey(wxGetTranslation("InprocServer32"))
-{
-}
-
-bool DriverEntry::ResolveClsid(const wxString& driverName, const wxString& classId)
-{
-    return ResolveClsid(driverName, classId, RegistryNames());
-}
-
 namespace
 {
 
@@ -85,11 +73,11 @@ wxString DriverEntry::GetLibraryPath() const
 }
 
 bool DriverEntry::ResolveClsid(const wxString& driverName, const wxString& classId,
-                               const RegistryNames& names, ScanStep* failedStep, int view)
+                               ScanStep* failedStep, int view)
 {
     ScanStep unused;
     ScanStep& failed = failedStep ? *failedStep : unused;
-    RegistryKey classKey(RegistryKey::HKCR, names.classPrefix + classId,
+    RegistryKey classKey(RegistryKey::HKCR, wxGetTranslation("CLSID\\") + classId,
                          platform::ViewMode(view));
     if ( !classKey.Exists() )
     {
@@ -101,7 +89,7 @@ bool DriverEntry::ResolveClsid(const wxString& driverName, const wxString& class
     // below HKEY_LOCAL_MACHINE.
     classKey.Open(RegistryKey::Read);
 
-    RegistryKey serverKey(classKey, names.serverKey);
+    RegistryKey serverKey(classKey, wxGetTranslation("InprocServer32"));
     if ( !serverKey.Exists() )
     {
         wxLogError(wxGetTranslation("Cannot find library for CLSID=%s"), classId);

@@ -23,18 +23,6 @@ enum ScanStep
     kScanLibrary            // the library that key names is not a file
 };
 
-// The registry names that resolving a driver uses, translated as they have
-// always been. wxGetTranslation converts and hashes its text on every call,
-// so a scan looks them up once, not once for every driver.
-struct RegistryNames
-{
-    RegistryNames();
-
-    wxString clsidValue;    // "CLSID", the driver key's value
-    wxString classPrefix;   // "CLSID\\", before the class id below HKCR
-    wxString serverKey;     // "InprocServer32"
-};
-
 // A view asked for by its bitness, 64 or 32, or this one: the view the
 // system gives this process, whose paths read as they always have.
 const int kSystemView = 0;
@@ -70,14 +58,12 @@ public:
     }
 
     // Resolves the class to its DLL; on success also keeps name and CLSID.
-    bool ResolveClsid(const wxString& driverName, const wxString& classId);
     // A failure also says at which step, when asked; the path is kept
     // when the library step failed. The class is looked up in the registry
     // view `viewBits`, and the library as a process of that view's bitness
     // finds it; success also keeps the view.
     bool ResolveClsid(const wxString& driverName, const wxString& classId,
-                      const RegistryNames& names, ScanStep* failedStep = nullptr,
-                      int viewBits = kSystemView);
+                      ScanStep* failedStep = nullptr, int viewBits = kSystemView);
 
     // The driver operations (driver/driverhandle.cpp).
     ASIOError LoadDriver(void* sysHandle);

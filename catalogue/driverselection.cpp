@@ -45,14 +45,13 @@ bool DriverSelection::Selects(const wxString& keyName, const wxString& clsid)
     return selected;
 }
 
-bool DriverSelection::SelectsKey(const RegistryKey& asioKey, const wxString& keyName,
-                                 const RegistryNames& names)
+bool DriverSelection::SelectsKey(const RegistryKey& asioKey, const wxString& keyName)
 {
     wxString clsid;
     {
         wxLogNull quiet;
         RegistryKey driverKey(asioKey, keyName);
-        if ( !driverKey.Open(RegistryKey::Read) || !driverKey.QueryValue(names.clsidValue, clsid) )
+        if ( !driverKey.Open(RegistryKey::Read) || !driverKey.QueryValue(wxGetTranslation("CLSID"), clsid) )
             clsid.clear();
     }
     return Selects(keyName, clsid);

@@ -24,8 +24,7 @@ public:
     bool Selects(const wxString& keyName, const wxString& clsid);
     // The same for a key below "software\asio", whose CLSID value is read
     // quietly: what is wrong with a key is said only for one asked for.
-    bool SelectsKey(const RegistryKey& asioKey, const wxString& keyName,
-                    const RegistryNames& names);
+    bool SelectsKey(const RegistryKey& asioKey, const wxString& keyName);
 
     // What matched no key, in the order asked for.
     wxArrayString GetUnmatched() const;

@@ -15,7 +15,7 @@ namespace
 // Fills the scratch entry from one driver key below "software\asio", whose
 // class is in the same view.
 bool ReadDriverKey(const RegistryKey& asioKey, const wxString& keyName, int view,
-                   const RegistryNames& names, DriverEntry& entry, SkippedDriver& skip)
+                   DriverEntry& entry, SkippedDriver& skip)
 {
     RegistryKey driverKey(asioKey, keyName);
     if ( !driverKey.Open(RegistryKey::Read) )
@@ -25,7 +25,7 @@ bool ReadDriverKey(const RegistryKey& asioKey, const wxString& keyName, int view
         return false;
     }
 
-    const wxString& clsidValue = names.clsidValue;
+    const wxString clsidValue = wxGetTranslation("CLSID");
     if ( !driverKey.HasValue(clsidValue) )
     {
         wxLogError(wxGetTranslation("Cannot find CLSID for ASIO driver"));
@@ -37,7 +37,7 @@ bool ReadDriverKey(const RegistryKey& asioKey, const wxString& keyName, int view
     wxString& classId = skip.clsid;
     driverKey.QueryValue(clsidValue, classId);
 
-    if ( entry.ResolveClsid(keyName, classId, names, &skip.step, view) )
+    if ( entry.ResolveClsid(keyName, classId, &skip.step, view) )
         return true;
     if ( skip.step == kScanLibrary )
         skip.path = entry.GetPath();
@@ -80,9 +80,8 @@ void NoteOtherView(const wxString& asioPath)
 
 // The drivers of one view. False, and the step, when its "software\asio"
 // cannot be read; only a key that exists but does not open is logged here.
-bool ScanView(const wxString& asioPath, int view, const RegistryNames& names,
-              DriverList& drivers, ScanFailures& failures, ScanStep& failed,
-              DriverSelection* selection)
+bool ScanView(const wxString& asioPath, int view, DriverList& drivers, ScanFailures& failures,
+              ScanStep& failed, DriverSelection* selection)
 {
     RegistryKey asioKey(RegistryKey::HKLM, asioPath, platform::ViewMode(view));
     if ( !asioKey.Exists() )
@@ -105,11 +104,11 @@ bool ScanView(const wxString& asioPath, int view, const RegistryNames& names,
     for ( bool more = asioKey.GetFirstKey(keyName, index); more;
           more = asioKey.GetNextKey(keyName, index) )
     {
-        if ( selection && !selection->IsEmpty() && !selection->SelectsKey(asioKey, keyName, names) )
+        if ( selection && !selection->IsEmpty() && !selection->SelectsKey(asioKey, keyName) )
             continue;
         skip.clsid.clear();
         skip.path.clear();
-        if ( ReadDriverKey(asioKey, keyName, view, names, scratch, skip) )
+        if ( ReadDriverKey(asioKey, keyName, view, scratch, skip) )
         {
             drivers.Append(new DriverEntry(scratch));
             continue;
@@ -138,13 +137,12 @@ bool ScanDrivers(DriverList& drivers, ScanFailures& failures, const std::vector<
                  DriverSelection* selection)
 {
     const wxString asioPath = wxGetTranslation("software\\asio");
-    const RegistryNames names;
     bool found = false;
     bool unopened = false;
     for ( int view : views.empty() ? std::vector<int>{ kSystemView } : views )
     {
         ScanStep failed;
-        if ( ScanView(asioPath, view, names, drivers, failures, failed, selection) )
+        if ( ScanView(asioPath, view, drivers, failures, failed, selection) )
             found = true;
         else
             unopened = unopened || failed == kScanAsioKeyUnopened;
