@@ -15,6 +15,7 @@
 #include <string>
 
 #include "scopedenv.h"
+#include "tempdir.h"
 #include "platform/fileinfo.h"
 
 namespace
@@ -27,14 +28,8 @@ class FileInfoTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/fileinfo-test.XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        root = pattern;
-    }
-
-    void TearDown() override
-    {
-        fs::remove_all(root);
+        ASSERT_FALSE(dir.Path().empty());
+        root = dir.Path();
     }
 
     // A file of `size` bytes (sparse beyond what is written) changed at `time`.
@@ -48,6 +43,7 @@ protected:
         return path;
     }
 
+    TempDir dir{ "fileinfo-test" };
     std::string root;
 };
 

@@ -12,6 +12,7 @@
 
 #include "logcapture.h"
 #include "scopedenv.h"
+#include "tempdir.h"
 #include "platform/paths.h"
 #include "platform/unix/paths.h"
 #include "platform/registry.h"
@@ -60,9 +61,8 @@ class WinePrefixTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/paths-test.XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        root = pattern;
+        ASSERT_FALSE(dir.Path().empty());
+        root = dir.Path();
         prefix = root + "/prefix";
         fs::create_directories(prefix + "/dosdevices");
         fs::create_directories(prefix + "/drive_c/windows/system32");
@@ -80,9 +80,9 @@ protected:
     void TearDown() override
     {
         ForgetRegistry();
-        fs::remove_all(root);
     }
 
+    TempDir dir{ "paths-test" };
     std::string root, prefix;
 };
 

@@ -16,6 +16,7 @@
 #include <wx/log.h>
 
 #include "logcapture.h"
+#include "tempdir.h"
 #include "platform/unix/regtree.h"
 
 static void PrintTo(const wxString& text, std::ostream* out)
@@ -638,16 +639,8 @@ class RegistryFileOnDisk : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/regfile-test.XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        dir = pattern;
-    }
-
-    void TearDown() override
-    {
-        for ( const std::string& file : files )
-            unlink(file.c_str());
-        rmdir(dir.c_str());
+        ASSERT_FALSE(temp.Path().empty());
+        dir = temp.Path();
     }
 
     std::string AddFile(const std::string& name, const Bytes& bytes)
@@ -660,12 +653,11 @@ protected:
             fwrite(bytes.data(), 1, bytes.size(), f);
             fclose(f);
         }
-        files.push_back(path);
         return path;
     }
 
+    TempDir temp{ "regfile-test" };
     std::string dir;
-    std::vector<std::string> files;
 };
 
 TEST_F(RegistryFileOnDisk, NamesTheFileAndTheSystemsReason)
