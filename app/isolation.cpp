@@ -42,6 +42,17 @@ void ChildQuestioner::Fail(const wxString& what)
     wxLogError("%s", what);
 }
 
+bool ChildQuestioner::FailToStart(const DriverEntry& entry, const wxString& reason,
+                                  DriverFailure& failure)
+{
+    failure.step = DriverFailure::kStart;
+    failure.message = reason;
+    Fail(wxString::Format(
+        wxGetTranslation("Driver \"%s\" could not be questioned: its process did not start (%s)."),
+        entry.GetName(), reason));
+    return false;
+}
+
 bool ChildQuestioner::Question(DriverEntry& entry, DriverInfo& info, DriverFailure& failure)
 {
     lastCall.clear();
@@ -50,15 +61,8 @@ bool ChildQuestioner::Question(DriverEntry& entry, DriverInfo& info, DriverFailu
     wxString channel, error;
     // The other bitness's executable is looked for beside this one.
     if ( viewBits != 0 && !wxFileExists(executable) )
-    {
-        error = wxString::Format(wxGetTranslation("%s was not found"), executable);
-        failure.step = DriverFailure::kStart;
-        failure.message = error;
-        Fail(wxString::Format(
-            wxGetTranslation("Driver \"%s\" could not be questioned: its process did not start (%s)."),
-            entry.GetName(), error));
-        return false;
-    }
+        return FailToStart(entry, wxString::Format(wxGetTranslation("%s was not found"), executable),
+                           failure);
 
     child.reset(new platform::ChildProcess);
     wxArrayString arguments;
@@ -72,13 +76,8 @@ bool ChildQuestioner::Question(DriverEntry& entry, DriverInfo& info, DriverFailu
     }
     if ( arguments.empty() || !child->Start(executable, arguments, error) )
     {
-        failure.step = DriverFailure::kStart;
-        failure.message = error;
-        Fail(wxString::Format(
-            wxGetTranslation("Driver \"%s\" could not be questioned: its process did not start (%s)."),
-            entry.GetName(), error));
         child.reset();
-        return false;
+        return FailToStart(entry, error, failure);
     }
     deadline = Now() + static_cast<long long>(options.timeoutSeconds) * 1000;
     // A child gone already fails the wait below, which says how it ended.

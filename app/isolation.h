@@ -63,6 +63,8 @@ public:
 
 private:
     void Fail(const wxString& what);
+    // The child could not be started, for the system's `reason`.
+    bool FailToStart(const DriverEntry& entry, const wxString& reason, DriverFailure& failure);
     // Waits for the child's line `expected` until the deadline, taking the
     // answers that come before it; on anything else it reports what became
     // of the child in `failure` and lets it go.
