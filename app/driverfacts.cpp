@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "driver/drivertext.h"
+
 namespace
 {
 
@@ -76,16 +78,7 @@ bool DecodeText(const std::string& word, wxString& text)
 
 std::string EncodeBytes(const std::string& bytes)
 {
-    if ( bytes.empty() )
-        return "-";
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for ( unsigned char byte : bytes )
-    {
-        out += digits[byte >> 4];
-        out += digits[byte & 0x0F];
-    }
-    return out;
+    return bytes.empty() ? "-" : HexBytes(bytes);
 }
 
 bool DecodeBytes(const std::string& word, std::string& bytes)

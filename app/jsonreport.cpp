@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "driver/asioerror.h"
+#include "driver/drivertext.h"
 #include "driver/sampletype.h"
 #include "platform/console.h"
 #include "platform/fileinfo.h"
@@ -89,21 +90,6 @@ void AppendUtf8(uint32_t c, std::string& out)
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
-}
-
-// Bytes that are no text, as a JSON string can hold them: two lower-case
-// hex digits a byte.
-std::string HexBytes(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(2 * bytes.size());
-    for ( unsigned char byte : bytes )
-    {
-        out += digits[byte >> 4];
-        out += digits[byte & 0x0F];
-    }
-    return out;
 }
 
 // An HRESULT as Windows' tools and the log write it: "0x80040154".
