@@ -104,15 +104,9 @@ CASES = harness.with_isolate_column(ASIOPROBE_CASES) + [
 ]
 
 
-class PlantingTarget:
+class PlantingTarget(harness.TargetWrapper):
     """The Wine target, running a PlantingCase as the module's docstring
     says; any other case as the target does."""
-
-    def __init__(self, target):
-        self.target = target
-
-    def __getattr__(self, name):
-        return getattr(self.target, name)
 
     def run(self, case, case_dir, registry_file, env):
         if not isinstance(case, PlantingCase):

@@ -151,15 +151,9 @@ WINDOWS_CASES = [
 ])
 
 
-class TerminalTarget:
+class TerminalTarget(harness.TargetWrapper):
     """The Linux target, running a TerminalCase through on_terminal.py; any
     other case as the target does."""
-
-    def __init__(self, target):
-        self.target = target
-
-    def __getattr__(self, name):
-        return getattr(self.target, name)
 
     def run(self, case, case_dir, registry_file, env):
         if not isinstance(case, TerminalCase):

@@ -294,6 +294,17 @@ def run_case(case, target, keep=False):
 ISOLATE = ' [--isolate]'
 
 
+class TargetWrapper:
+    """A target that runs the cases of one kind its own way (its run) and
+    is the wrapped target in everything else."""
+
+    def __init__(self, target):
+        self.target = target
+
+    def __getattr__(self, name):
+        return getattr(self.target, name)
+
+
 def with_isolate_column(cases):
     """Each case, followed by the same case with --isolate in front of its
     arguments and the same expectations: for drivers that behave, a run
