@@ -14,6 +14,7 @@ typedef wxRegKey RegistryKey;
 #else
 #include <memory>
 #include <string>
+#include <vector>
 
 class RegistryNode;
 class RegistryTree;
@@ -85,10 +86,10 @@ private:
     mutable std::shared_ptr<const RegistryTree> m_tree;
     mutable const RegistryNode* m_node = nullptr;
     mutable AccessMode m_mode = Read;
-    // The subkey GetNextKey gave last, while the key stays open, and the
-    // index that comes after it: a listing goes on from there.
-    mutable const std::u16string* m_lastSubkey = nullptr;
-    mutable long m_nextIndex = -1;
+    // The names of the subkeys in Windows' order, taken when the open key
+    // is first listed.
+    mutable std::vector<const std::u16string*> m_subkeyNames;
+    mutable bool m_listed = false;
 };
 
 typedef RegKey RegistryKey;

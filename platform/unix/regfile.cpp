@@ -1,9 +1,9 @@
 // The reader for the files that hold a registry: the registry editor's
 // exports ("Windows Registry Editor Version 5.00", "REGEDIT4") and Wine's
-// own files ("WINE REGISTRY Version 2"). A file is read whole, decoded once
-// to UTF-16 and read line by line into the tree. A line that breaks a rule
-// costs only itself, as in regedit's import and Wine's loader: a key line
-// also the values under it, a value line its value.
+// own files ("WINE REGISTRY Version 2"). A file is read whole and read line
+// by line into the tree, each line decoded to UTF-16 as it is reached. A
+// line that breaks a rule costs only itself, as in regedit's import and
+// Wine's loader: a key line also the values under it, a value line its value.
 #include "platform/unix/regtree.h"
 
 #include <algorithm>
@@ -47,14 +47,22 @@ std::u16string DecodeWindows1252(const unsigned char* data, size_t size)
     return out;
 }
 
+bool IsAscii(const unsigned char* data, size_t size)
+{
+    unsigned char any = 0;
+    for ( size_t i = 0; i < size; ++i )
+        any |= data[i];
+    return any < 0x80;
+}
+
 // Text that is not UTF-16: UTF-8 when it is valid UTF-8, else the ANSI
 // code page.
 std::u16string DecodeNarrowText(const unsigned char* data, size_t size)
 {
-    const char* const text = reinterpret_cast<const char*>(data);
-    if ( std::all_of(data, data + size, [](unsigned char c) { return c < 0x80; }) )
+    if ( IsAscii(data, size) )
         return std::u16string(data, data + size);
 
+    const char* const text = reinterpret_cast<const char*>(data);
     wxMBConvStrictUTF8 utf8;
     const size_t length = utf8.ToWChar(nullptr, 0, text, size);
     if ( length == wxCONV_FAILED )
@@ -64,24 +72,96 @@ std::u16string DecodeNarrowText(const unsigned char* data, size_t size)
     return ToUtf16(wxString(chars));
 }
 
-// The bytes of a file as text: UTF-16LE after its byte-order mark, or
-// narrow text after an optional UTF-8 one. `odd` when UTF-16 ends in half a
-// unit, which is dropped.
-std::u16string DecodeFile(const std::string& bytes, bool& odd)
+// The file's text a line at a time, each line decoded to UTF-16 as it is
+// reached, so that the bytes are the only copy of the file in memory: UTF-16LE
+// after its byte-order mark, or narrow text after an optional UTF-8 one,
+// UTF-8 when the whole of it is valid UTF-8, else the ANSI code page.
+class TextLines
 {
-    const unsigned char* const data = reinterpret_cast<const unsigned char*>(bytes.data());
-    odd = false;
-    if ( bytes.size() >= 2 && data[0] == 0xFF && data[1] == 0xFE )
+public:
+    explicit TextLines(const std::string& bytes)
     {
-        odd = bytes.size() % 2 != 0;
-        std::u16string text((bytes.size() - 2) / 2, u'\0');
-        for ( size_t i = 0; i < text.size(); ++i )
-            text[i] = char16_t(data[2 + 2 * i] | data[3 + 2 * i] << 8);
-        return text;
+        const unsigned char* const data = reinterpret_cast<const unsigned char*>(bytes.data());
+        const size_t size = bytes.size();
+        m_pos = data;
+        m_end = data + size;
+        if ( size >= 2 && data[0] == 0xFF && data[1] == 0xFE )
+        {
+            m_encoding = Utf16;
+            m_odd = size % 2 != 0;
+            m_pos = data + 2;
+            m_end = m_pos + (size - 2) / 2 * 2;
+            return;
+        }
+        if ( size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 )
+            m_pos = data + 3;
+        const size_t rest = size_t(m_end - m_pos);
+        m_encoding = IsAscii(m_pos, rest) ? Ascii
+                   : wxMBConvStrictUTF8().ToWChar(nullptr, 0, reinterpret_cast<const char*>(m_pos), rest)
+                     == wxCONV_FAILED ? Ansi : Utf8;
     }
-    const size_t skip = bytes.size() >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
-    return DecodeNarrowText(data + skip, bytes.size() - skip);
-}
+
+    // The next line without its '\n'; false past the last one.
+    bool Next(std::u16string& line)
+    {
+        if ( m_pos == m_end )
+            return false;
+        ++m_number;
+        const unsigned char* stop = m_pos;
+        if ( m_encoding == Utf16 )
+        {
+            while ( stop != m_end && (stop[0] != '\n' || stop[1] != 0) )
+                stop += 2;
+            line.resize(size_t(stop - m_pos) / 2);
+            for ( size_t i = 0; i < line.size(); ++i )
+                line[i] = char16_t(m_pos[2 * i] | m_pos[2 * i + 1] << 8);
+            m_nul = std::find(line.begin(), line.end(), u'\0') != line.end();
+        }
+        else
+        {
+            const size_t size = size_t(m_end - m_pos);
+            stop = static_cast<const unsigned char*>(std::memchr(m_pos, '\n', size));
+            if ( !stop )
+                stop = m_end;
+            m_nul = std::memchr(m_pos, 0, size_t(stop - m_pos)) != nullptr;
+            if ( m_encoding == Ascii )
+            {
+                line.resize(size_t(stop - m_pos));
+                std::copy(m_pos, stop, line.begin());
+            }
+            else if ( m_encoding == Ansi )
+            {
+                line = DecodeWindows1252(m_pos, size_t(stop - m_pos));
+            }
+            else
+            {
+                line = DecodeNarrowText(m_pos, size_t(stop - m_pos));
+            }
+        }
+        m_unterminated = stop == m_end;
+        m_pos = m_unterminated ? m_end : stop + (m_encoding == Utf16 ? 2 : 1);
+        return true;
+    }
+
+    int GetNumber() const { return m_number; }
+    // UTF-16 that ends in half a unit, which is dropped.
+    bool IsOdd() const { return m_odd; }
+    // Whether the line read last ends the text without a '\n'.
+    bool WasLast() const { return m_unterminated; }
+    // Whether the line read last holds a NUL.
+    bool HasNul() const { return m_nul; }
+
+private:
+    enum Encoding { Utf16, Ascii, Utf8, Ansi };
+
+    const unsigned char* m_pos;
+    const unsigned char* m_end;
+    Encoding m_encoding = Ascii;
+    bool m_odd = false;
+    bool m_unterminated = false;
+    bool m_nul = false;
+    int m_number = 0;
+};
 
 bool IsBlank(char16_t c)
 {
@@ -104,15 +184,14 @@ bool StartsWith(Pos p, Pos end, const char* prefix)
     return true;
 }
 
-// Text as Windows stores it: UTF-16LE.
-std::vector<unsigned char> ToLittleEndian(const std::u16string& text)
+// Text as Windows stores it: UTF-16LE with its NUL.
+std::vector<unsigned char> ToStoredText(const std::u16string& text)
 {
-    std::vector<unsigned char> data;
-    data.reserve(2 * text.size());
-    for ( char16_t c : text )
+    std::vector<unsigned char> data(2 * text.size() + 2, 0);
+    for ( size_t i = 0; i < text.size(); ++i )
     {
-        data.push_back(static_cast<unsigned char>(c & 0xFF));
-        data.push_back(static_cast<unsigned char>(c >> 8));
+        data[2 * i] = static_cast<unsigned char>(text[i] & 0xFF);
+        data[2 * i + 1] = static_cast<unsigned char>(text[i] >> 8);
     }
     return data;
 }
@@ -120,7 +199,7 @@ std::vector<unsigned char> ToLittleEndian(const std::u16string& text)
 enum FileFormat { Regedit4, Regedit5, WineRegistry };
 
 // The first line that is not blank names the format.
-bool FindHeader(Pos text, Pos end, FileFormat& format, Pos& next, int& lineNumber)
+bool FindHeader(TextLines& lines, FileFormat& format)
 {
     static const struct
     {
@@ -133,12 +212,10 @@ bool FindHeader(Pos text, Pos end, FileFormat& format, Pos& next, int& lineNumbe
         { "WINE REGISTRY Version 2",              WineRegistry },
     };
 
-    lineNumber = 0;
-    for ( Pos start = text; start < end; start = next )
+    std::u16string line;
+    while ( lines.Next(line) )
     {
-        Pos last = std::find(start, end, u'\n');
-        next = last == end ? end : last + 1;
-        ++lineNumber;
+        Pos start = line.data(), last = start + line.size();
         while ( start < last && (IsBlank(*start) || *start == '\r') )
             ++start;
         while ( last > start && (IsBlank(last[-1]) || last[-1] == '\r') )
@@ -296,8 +373,8 @@ public:
     Reader(FileFormat format, const wxString& file, RegistryTree& tree)
         : m_format(format), m_file(file), m_tree(tree) {}
 
-    // From p on, line lineNumber + 1.
-    void ReadLines(Pos p, Pos end, int lineNumber);
+    // The lines after the header.
+    void ReadLines(TextLines& lines);
 
 private:
     const char* ReadLine(Pos p, Pos end);
@@ -328,43 +405,48 @@ private:
     // are read or, after a fault, only passed over.
     RegistryValue m_value;
     enum { NoMoreData, MoreData, MoreDataPassedOver } m_more = NoMoreData;
+    // The line being read and a string value's text; their buffers serve
+    // from line to line.
+    std::u16string m_line;
+    std::u16string m_text;
 };
 
-void Reader::ReadLines(Pos p, Pos end, int lineNumber)
+void Reader::ReadLines(TextLines& lines)
 {
-    while ( p < end )
+    int lineNumber = lines.GetNumber();
+    while ( lines.Next(m_line) )
     {
-        // The line's end, and whether a NUL comes before it, in one pass.
-        Pos stop = p;
-        while ( stop != end && *stop != '\n' && *stop != '\0' )
-            ++stop;
-        const bool nul = stop != end && *stop == '\0';
-        stop = std::find(stop, end, u'\n');
-        ++lineNumber;
-        Pos lineEnd = stop;
-        if ( lineEnd > p && lineEnd[-1] == '\r' )
-            --lineEnd;
+        // Half a UTF-16 unit at the end costs the line it ends.
+        if ( lines.IsOdd() && lines.WasLast() )
+            break;
+        lineNumber = lines.GetNumber();
+        Pos p = m_line.data();
+        Pos end = p + m_line.size();
+        if ( end > p && end[-1] == '\r' )
+            --end;
 
         const char* reason = nullptr;
-        if ( nul )
+        if ( lines.HasNul() )
         {
             m_more = NoMoreData;
             reason = wxTRANSLATE("NUL character");
         }
         else if ( m_more != NoMoreData )
         {
-            reason = ReadMoreHexData(p, lineEnd);
+            reason = ReadMoreHexData(p, end);
         }
         else
         {
-            reason = ReadLine(p, lineEnd);
+            reason = ReadLine(p, end);
         }
         if ( reason )
             LogLineError(m_file, lineNumber, reason);
-        p = stop == end ? end : stop + 1;
     }
     if ( m_more == MoreData )
         LogLineError(m_file, lineNumber, wxTRANSLATE("unexpected end of file"));
+    if ( lines.IsOdd() )
+        LogLineError(m_file, lines.WasLast() ? lines.GetNumber() : lines.GetNumber() + 1,
+                     wxTRANSLATE("incomplete UTF-16 character"));
 }
 
 const char* Reader::ReadLine(Pos p, Pos end)
@@ -513,7 +595,8 @@ const char* Reader::ReadKeyLine(Pos p, Pos end)
     if ( root != m_lastRoot )
         m_lastKeys.clear();
     while ( same < m_lastKeys.size() && first + same < m_nameCount
-            && m_lastKeys[same]->first == m_names[first + same] )
+            && std::equal(m_lastKeys[same]->first.begin(), m_lastKeys[same]->first.end(),
+                          m_names[first + same].begin(), m_names[first + same].end()) )
         ++same;
     m_lastKeys.resize(same);
     if ( same )
@@ -558,7 +641,9 @@ const char* Reader::ReadQuoted(Pos& p, Pos end, std::u16string& out)
 
 const char* Reader::ReadValueLine(Pos p, Pos end)
 {
-    m_value = RegistryValue();
+    m_value.name.clear();
+    m_value.type = REG_NONE;
+    m_value.data.clear();
     if ( *p++ == '"' )
     {
         if ( const char* reason = ReadQuoted(p, end, m_value.name) )
@@ -591,13 +676,13 @@ const char* Reader::ReadData(Pos p, Pos end)
         m_value.type = REG_SZ;
         if ( !quoted && (!ReadTypeNumber(p += 4, end, m_value.type) || p == end || *p != '"') )
             return wxTRANSLATE("unknown value type");
-        std::u16string text;
-        const char* reason = ReadQuoted(++p, end, text);
+        m_text.clear();
+        const char* reason = ReadQuoted(++p, end, m_text);
         if ( !reason )
             reason = CheckEndOfLine(p, end);
         if ( reason )
             return reason;
-        m_value.data = ToLittleEndian(text + u'\0');
+        m_value.data = ToStoredText(m_text);
         StoreValue();
         return nullptr;
     }
@@ -660,7 +745,7 @@ const char* Reader::ReadMoreHexData(Pos p, Pos end)
              && !m_value.data.empty() )
         {
             const std::u16string text = DecodeNarrowText(m_value.data.data(), m_value.data.size());
-            m_value.data = ToLittleEndian(text + u'\0');
+            m_value.data = ToStoredText(text);
             m_value.data.resize(m_value.data.size() - 2);   // its own NUL is in the text
         }
         StoreValue();
@@ -708,8 +793,7 @@ int ReadWholeFile(const wxString& path, std::string& bytes)
     return 0;
 }
 
-// The bytes go once they are decoded.
-bool ParseBytes(std::string bytes, const wxString& name, RegistryTree& out, wxString& reason)
+bool ParseBytes(const std::string& bytes, const wxString& name, RegistryTree& out, wxString& reason)
 {
     out = RegistryTree();
     if ( bytes.size() > maxFileSize )
@@ -717,34 +801,14 @@ bool ParseBytes(std::string bytes, const wxString& name, RegistryTree& out, wxSt
         reason = LogFileError(name, _("file too large"));
         return false;
     }
-    bool odd;
-    const std::u16string text = DecodeFile(bytes, odd);
-    std::string().swap(bytes);
-    Pos const begin = text.data();
-    Pos end = begin + text.size();
+    TextLines lines(bytes);
     FileFormat format;
-    Pos start;
-    int lineNumber;
-    if ( !FindHeader(begin, end, format, start, lineNumber) )
+    if ( !FindHeader(lines, format) )
     {
         reason = LogFileError(name, _("not a registry file"));
         return false;
     }
-
-    // Half a UTF-16 unit at the end costs the line it ends.
-    Pos incomplete = end;
-    if ( odd )
-    {
-        while ( incomplete > start && incomplete[-1] != '\n' )
-            --incomplete;
-        end = incomplete;
-    }
-    RegistryTree tree;
-    Reader(format, name, tree).ReadLines(start, end, lineNumber);
-    if ( odd )
-        LogLineError(name, 1 + int(std::count(begin, begin + text.size(), u'\n')),
-                     wxTRANSLATE("incomplete UTF-16 character"));
-    out = std::move(tree);
+    Reader(format, name, out).ReadLines(lines);
     return true;
 }
 
@@ -767,5 +831,5 @@ bool LoadRegistryFile(const wxString& path, RegistryTree& out, wxString& reason)
         reason = LogFileError(path, error == EFBIG ? _("file too large") : wxSysErrorMsgStr(error));
         return false;
     }
-    return ParseBytes(std::move(bytes), path, out, reason);
+    return ParseBytes(bytes, path, out, reason);
 }

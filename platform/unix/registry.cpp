@@ -263,7 +263,8 @@ bool RegKey::OpenKey(AccessMode mode) const
         return true;
     m_tree.reset();
     m_node = nullptr;
-    m_lastSubkey = nullptr;
+    m_subkeyNames.clear();
+    m_listed = false;
 
     const std::shared_ptr<const RegistryTree> tree = GetSystemRegistry();
     const RegistryNode* const node = FindNode(*tree);
@@ -288,7 +289,8 @@ bool RegKey::Open(AccessMode mode)
 
 bool RegKey::Close()
 {
-    m_lastSubkey = nullptr;
+    m_subkeyNames.clear();
+    m_listed = false;
     m_node = nullptr;
     m_tree.reset();
     return true;
@@ -338,21 +340,20 @@ bool RegKey::GetNextKey(wxString& name, long& index) const
         return false;
     }
 
+    if ( !m_listed )
+    {
+        for ( const auto* subkey : m_node->GetSubkeysInOrder() )
+            m_subkeyNames.push_back(&subkey->first);
+        m_listed = true;
+    }
     // Windows takes the index as unsigned: a negative one is past the end.
-    const RegistryNode::Subkeys& subkeys = m_node->GetSubkeys();
-    auto next = subkeys.end();
-    if ( m_lastSubkey && index == m_nextIndex )
-        next = subkeys.upper_bound(*m_lastSubkey);
-    else if ( index >= 0 && size_t(index) < subkeys.size() )
-        next = std::next(subkeys.begin(), index);
-    if ( next == subkeys.end() )
+    if ( index < 0 || size_t(index) >= m_subkeyNames.size() )
     {
         index = -1;
         return false;
     }
-    m_lastSubkey = &next->first;
-    m_nextIndex = ++index;
-    name = MakeString(m_lastSubkey->data(), m_lastSubkey->size());
+    const std::u16string& subkey = *m_subkeyNames[size_t(index++)];
+    name = MakeString(subkey.data(), subkey.size());
     return true;
 }
 

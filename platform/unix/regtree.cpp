@@ -109,9 +109,30 @@ bool WindowsOrder::operator()(const std::u16string& a, const std::u16string& b) 
     return a.size() < b.size();
 }
 
+size_t NameHash::operator()(const std::u16string& name) const
+{
+    // std::hash has no form that ignores case; this is FNV-1a.
+    uint64_t hash = 14695981039346656037u;
+    for ( char16_t c : name )
+        hash = (hash ^ UpperCaseUnit(c)) * 1099511628211u;
+    return size_t(hash);
+}
+
 // ----------------------------------------------------------------------------
 // RegistryNode
 // ----------------------------------------------------------------------------
+
+std::vector<const RegistryNode::Subkeys::value_type*> RegistryNode::GetSubkeysInOrder() const
+{
+    std::vector<const Subkeys::value_type*> subkeys;
+    subkeys.reserve(m_subkeys.size());
+    for ( const Subkeys::value_type& subkey : m_subkeys )
+        subkeys.push_back(&subkey);
+    std::sort(subkeys.begin(), subkeys.end(),
+              [](const Subkeys::value_type* a, const Subkeys::value_type* b)
+                  { return WindowsOrder()(a->first, b->first); });
+    return subkeys;
+}
 
 const RegistryNode* RegistryNode::FindSubkey(const wxString& name) const
 {
@@ -164,9 +185,7 @@ RegistryNode::Subkeys::value_type& RegistryNode::AddSubkeyEntry(const std::u16st
 
 void RegistryNode::RemoveSubkey(const std::u16string& name)
 {
-    const auto found = m_subkeys.find(name);
-    if ( found != m_subkeys.end() )
-        m_subkeys.erase(found);
+    m_subkeys.erase(name);
 }
 
 void RegistryNode::SetValue(const std::u16string& name, uint32_t type, std::vector<unsigned char> data)

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <wx/string.h>
@@ -59,11 +59,20 @@ wxString MakeString(const char16_t* text, size_t length);
 // NUL, whatever the value's type; an odd last byte is dropped.
 wxString ReadTextData(const std::vector<unsigned char>& data);
 
-// Windows' order of names: upper-cased code units compared as numbers. It
-// also finds a name whatever its case.
+// Windows' order of names: upper-cased code units compared as numbers.
 struct WindowsOrder
 {
     bool operator()(const std::u16string& a, const std::u16string& b) const;
+};
+
+// Windows finds a name whatever its case.
+struct NameHash
+{
+    size_t operator()(const std::u16string& name) const;
+};
+struct SameName
+{
+    bool operator()(const std::u16string& a, const std::u16string& b) const { return IsSameName(a, b); }
 };
 
 struct RegistryValue
@@ -81,11 +90,12 @@ struct RegistryValue
 class RegistryNode
 {
 public:
-    // In the order Windows enumerates them, each under the name it was
-    // first given.
-    typedef std::map<std::u16string, RegistryNode, WindowsOrder> Subkeys;
+    // Each under the name it was first given.
+    typedef std::unordered_map<std::u16string, RegistryNode, NameHash, SameName> Subkeys;
 
     const Subkeys& GetSubkeys() const { return m_subkeys; }
+    // In the order Windows enumerates them.
+    std::vector<const Subkeys::value_type*> GetSubkeysInOrder() const;
     size_t GetSubkeyCount() const { return m_subkeys.size(); }
     const RegistryNode* FindSubkey(const wxString& name) const;
     // The key at a backslash-separated path below this one ("" is this one);
