@@ -10,7 +10,7 @@ using platform::ReportPrintf;
 
 static wxString Separator()
 {
-    return wxString('=', 70) + "\n";
+    return wxString('=', 70) + '\n';
 }
 
 TextReport::TextReport(long level)

@@ -146,6 +146,12 @@ RegistryNode* RegistryNode::FindSubkey(const std::u16string& name)
     return found == m_subkeys.end() ? nullptr : &found->second;
 }
 
+const RegistryNode* RegistryNode::FindSubkey(const std::u16string& name) const
+{
+    const auto found = m_subkeys.find(name);
+    return found == m_subkeys.end() ? nullptr : &found->second;
+}
+
 const RegistryNode* RegistryNode::FindPath(const wxString& path) const
 {
     const std::u16string units = ToUtf16(path);
@@ -233,7 +239,8 @@ const RegistryNode* RegistryTree::FindKey(Root root, const wxString& path) const
         return m_user.FindPath(path);
     if ( root == LocalMachine )
         return m_machine.FindPath(path);
-    const RegistryNode* const classes = m_machine.FindPath("SOFTWARE\\Classes");
+    const RegistryNode* const software = m_machine.FindSubkey(std::u16string(u"SOFTWARE"));
+    const RegistryNode* const classes = software ? software->FindSubkey(std::u16string(u"Classes")) : nullptr;
     if ( classes )
         return classes->FindPath(path);
     static const RegistryNode empty;

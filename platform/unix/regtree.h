@@ -98,6 +98,7 @@ public:
     std::vector<const Subkeys::value_type*> GetSubkeysInOrder() const;
     size_t GetSubkeyCount() const { return m_subkeys.size(); }
     const RegistryNode* FindSubkey(const wxString& name) const;
+    const RegistryNode* FindSubkey(const std::u16string& name) const;
     // The key at a backslash-separated path below this one ("" is this one);
     // null when there is none. An empty name on the path names no key.
     const RegistryNode* FindPath(const wxString& path) const;
