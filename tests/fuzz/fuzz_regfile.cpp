@@ -24,9 +24,14 @@ protected:
 
 void Walk(const RegistryNode& node, unsigned depth)
 {
-    for ( const auto& subkey : node.GetSubkeys() )
+    const auto subkeys = node.GetSubkeysInOrder();
+    for ( size_t i = 0; i < subkeys.size(); ++i )
     {
+        const auto& subkey = *subkeys[i];
         if ( node.FindSubkey(MakeString(subkey.first.data(), subkey.first.size())) != &subkey.second )
+            std::abort();
+        // Two names Windows takes for one never stand side by side.
+        if ( i > 0 && !WindowsOrder()(subkeys[i - 1]->first, subkey.first) )
             std::abort();
         Walk(subkey.second, depth + 1);
     }
