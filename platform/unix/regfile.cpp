@@ -494,7 +494,7 @@ const char* Reader::ReadWinePath(Pos& p, Pos end)
         const Pos run = p;
         while ( p != end && *p != ']' && *p != '\\' )
             ++p;
-        name->append(run, p);
+        name->append(run, size_t(p - run));
         if ( p == end )
             break;
         if ( *p++ == ']' )
@@ -550,7 +550,7 @@ const char* Reader::ReadKeyLine(Pos p, Pos end)
         {
             if ( q == end || *q == '\\' )
             {
-                AddName().assign(name, q);
+                AddName().assign(name, size_t(q - name));
                 name = q + 1;
             }
         }
@@ -621,7 +621,7 @@ const char* Reader::ReadQuoted(Pos& p, Pos end, std::u16string& out)
         const Pos run = p;
         while ( p != end && *p != '"' && *p != '\\' )
             ++p;
-        out.append(run, p);
+        out.append(run, size_t(p - run));
         if ( p == end )
             break;
         if ( *p++ == '"' )

@@ -166,6 +166,27 @@ TEST(RegistryFile, ReadsEachFormatAndEncoding)
     }
 }
 
+// Lines are decoded one at a time, but the file as a whole is UTF-8 or not:
+// a line that would be valid UTF-8 on its own is still in the ANSI code page
+// when another line is not.
+TEST(RegistryFile, TakesNarrowTextAsUtf8OnlyWhenTheWholeFileIs)
+{
+    const char* const start = "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\K\\Caf\xE9]\r\n";
+    const char* const value = "@=\"Caf\xC3\xA9\"\r\n";
+    for ( const bool utf8 : { false, true } )
+    {
+        SCOPED_TRACE(utf8 ? "all UTF-8" : "one line is not UTF-8");
+        std::string text = std::string(start) + value;
+        if ( utf8 )
+            text.replace(text.find('\xE9'), 1, "\xC3\xA9");
+        RegistryTree tree;
+        ASSERT_TRUE(Parse(MakeBytes(text), tree));
+        const RegistryNode* key = tree.FindKey(RegistryTree::LocalMachine, L"K\\Caf\u00E9");
+        ASSERT_NE(nullptr, key);
+        EXPECT_EQ(MakeTextData(utf8 ? u"Caf\u00E9" : u"Caf\u00C3\u00A9"), DataOf(ValueOf(key, "")));
+    }
+}
+
 // Each value type, in each format's notation, stored as Windows stores it.
 TEST(RegistryFile, StoresValueDataAsWindowsDoes)
 {
