@@ -134,22 +134,20 @@ std::vector<const RegistryNode::Subkeys::value_type*> RegistryNode::GetSubkeysIn
     return subkeys;
 }
 
-const RegistryNode* RegistryNode::FindSubkey(const wxString& name) const
-{
-    const auto found = m_subkeys.find(ToUtf16(name));
-    return found == m_subkeys.end() ? nullptr : &found->second;
-}
-
-RegistryNode* RegistryNode::FindSubkey(const std::u16string& name)
-{
-    const auto found = m_subkeys.find(name);
-    return found == m_subkeys.end() ? nullptr : &found->second;
-}
-
 const RegistryNode* RegistryNode::FindSubkey(const std::u16string& name) const
 {
     const auto found = m_subkeys.find(name);
     return found == m_subkeys.end() ? nullptr : &found->second;
+}
+
+const RegistryNode* RegistryNode::FindSubkey(const wxString& name) const
+{
+    return FindSubkey(ToUtf16(name));
+}
+
+RegistryNode* RegistryNode::FindSubkey(const std::u16string& name)
+{
+    return const_cast<RegistryNode*>(static_cast<const RegistryNode&>(*this).FindSubkey(name));
 }
 
 const RegistryNode* RegistryNode::FindPath(const wxString& path) const
@@ -166,8 +164,7 @@ const RegistryNode* RegistryNode::FindPath(const wxString& path) const
         if ( end == start || end + 1 == units.size() )
             return nullptr;
         name.assign(units, start, end - start);
-        const auto found = node->m_subkeys.find(name);
-        node = found == node->m_subkeys.end() ? nullptr : &found->second;
+        node = node->FindSubkey(name);
         start = end + 1;
     }
     return node;
