@@ -184,6 +184,17 @@ bool StartsWith(Pos p, Pos end, const char* prefix)
     return true;
 }
 
+// Most text has no escape: it is copied in runs, up to the next `stop` or
+// backslash, or the line's end.
+Pos AppendRun(Pos p, Pos end, char16_t stop, std::u16string& out)
+{
+    const Pos run = p;
+    while ( p != end && *p != stop && *p != '\\' )
+        ++p;
+    out.append(run, size_t(p - run));
+    return p;
+}
+
 // Text as Windows stores it: UTF-16LE with its NUL.
 std::vector<unsigned char> ToStoredText(const std::u16string& text)
 {
@@ -491,10 +502,7 @@ const char* Reader::ReadWinePath(Pos& p, Pos end)
     std::u16string* name = &AddName();
     while ( p != end )
     {
-        const Pos run = p;
-        while ( p != end && *p != ']' && *p != '\\' )
-            ++p;
-        name->append(run, size_t(p - run));
+        p = AppendRun(p, end, u']', *name);
         if ( p == end )
             break;
         if ( *p++ == ']' )
@@ -617,11 +625,7 @@ const char* Reader::ReadQuoted(Pos& p, Pos end, std::u16string& out)
 {
     for ( ;; )
     {
-        // Most text has no escape: it goes in runs.
-        const Pos run = p;
-        while ( p != end && *p != '"' && *p != '\\' )
-            ++p;
-        out.append(run, size_t(p - run));
+        p = AppendRun(p, end, u'"', out);
         if ( p == end )
             break;
         if ( *p++ == '"' )
