@@ -66,6 +66,15 @@ void LoadSystemRegistry(SystemRegistry& state)
     wxLog::EnableLogging(wasLogging);
 }
 
+// The registry of the process, read on first use.
+const SystemRegistry& GetLoadedState()
+{
+    SystemRegistry& state = GetState();
+    if ( !state.tree )
+        LoadSystemRegistry(state);
+    return state;
+}
+
 // ----------------------------------------------------------------------------
 // Windows' error codes and texts, so that a failure reads on Linux as it
 // would in a log line written on Windows
@@ -388,52 +397,35 @@ wxString RegKey::GetName(bool shortPrefix) const
 
 std::shared_ptr<const RegistryTree> GetSystemRegistry()
 {
-    SystemRegistry& state = GetState();
-    if ( !state.tree )
-        LoadSystemRegistry(state);
-    return state.tree;
+    return GetLoadedState().tree;
 }
 
 wxString GetRegistryWinePrefix()
 {
-    SystemRegistry& state = GetState();
-    if ( !state.tree )
-        LoadSystemRegistry(state);
-    return state.winePrefix;
+    return GetLoadedState().winePrefix;
 }
 
 void UseRegistry(RegistryTree tree)
 {
     SystemRegistry& state = GetState();
+    state = SystemRegistry();
     state.tree = std::make_shared<RegistryTree>(std::move(tree));
-    state.winePrefix.clear();
-    state.file.clear();
-    state.error.clear();
 }
 
 void ForgetRegistry()
 {
-    SystemRegistry& state = GetState();
-    state.tree.reset();
-    state.winePrefix.clear();
-    state.file.clear();
-    state.error.clear();
+    GetState() = SystemRegistry();
 }
 
 void platform::GetRegistrySource(wxString& kind, wxString& path)
 {
-    SystemRegistry& state = GetState();
-    if ( !state.tree )
-        LoadSystemRegistry(state);
+    const SystemRegistry& state = GetLoadedState();
     path = !state.file.empty() ? state.file : state.winePrefix;
     kind = !state.file.empty() ? "file" : !state.winePrefix.empty() ? "winePrefix" : "none";
 }
 
 bool platform::LoadRegistry(wxString& reason)
 {
-    SystemRegistry& state = GetState();
-    if ( !state.tree )
-        LoadSystemRegistry(state);
-    reason = state.error;
-    return state.error.empty();
+    reason = GetLoadedState().error;
+    return reason.empty();
 }
