@@ -53,14 +53,16 @@ wxString SystemDirectory(int view)
 // it: for a 32-bit one on a system with both views, System32 is SysWOW64.
 wxString PathAsSeenInView(const wxString& path, int view)
 {
+    if ( view != 32 )
+        return path;
     // Asked before the Windows directory, which on Linux reads the
     // registry: a child that questions a driver has none to read.
-    if ( view != 32 || path.Lower().Find("\\system32\\") == wxNOT_FOUND )
+    const wxString lower = path.Lower();
+    if ( lower.Find("\\system32\\") == wxNOT_FOUND )
         return path;
     const wxString windows = platform::GetOSDirectory();
     const wxString system32 = windows + "\\system32\\";
-    if ( view != 32 || windows.empty() || !platform::HasView(64)
-         || !path.Lower().StartsWith(system32.Lower()) )
+    if ( windows.empty() || !platform::HasView(64) || !lower.StartsWith(system32.Lower()) )
         return path;
     return windows + "\\SysWOW64\\" + path.substr(system32.length());
 }
