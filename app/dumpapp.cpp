@@ -17,6 +17,20 @@
 
 IMPLEMENT_APP_CONSOLE(DumpApp)
 
+namespace
+{
+
+// An option's value refused as the parser refuses one itself: the message,
+// then the usage.
+bool RefuseValue(wxCmdLineParser& parser, const wxString& message)
+{
+    wxMessageOutput::Get()->Printf("%s", message + "\n");
+    parser.Usage();
+    return false;
+}
+
+} // anonymous namespace
+
 bool DumpApp::OnInit()
 {
     platform::PrepareConsoleOutput();
@@ -117,13 +131,9 @@ bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
     if ( parser.Found(wxGetTranslation("view"), &viewText) )
     {
         if ( !ParseViews(viewText, views) )
-        {
-            wxMessageOutput::Get()->Printf("%s",
+            return RefuseValue(parser,
                 wxString::Format(wxGetTranslation("'%s' is not a correct value for option '%s'."),
-                                 viewText, wxGetTranslation("view")) + "\n");
-            parser.Usage();
-            return false;
-        }
+                                 viewText, wxGetTranslation("view")));
         if ( !KeepViewsOfSystem(views, platform::HasView(64)) )
             return false;
     }
@@ -132,13 +142,9 @@ bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
     // a larger number is a command-line error. Say so the same way here, so
     // that the level always fits the report's 32-bit numbers.
     if ( dumpLevel < INT32_MIN || dumpLevel > INT32_MAX )
-    {
-        wxMessageOutput::Get()->Printf("%s",
+        return RefuseValue(parser,
             wxString::Format(wxGetTranslation("'%s' is not a correct numeric value for option '%s'."),
-                             wxString::Format("%ld", dumpLevel), wxGetTranslation("l")) + "\n");
-        parser.Usage();
-        return false;
-    }
+                             wxString::Format("%ld", dumpLevel), wxGetTranslation("l")));
 
     if ( dumpLevel < 0 )
     {
@@ -170,25 +176,15 @@ bool DumpApp::ReadIsolationOptions(wxCmdLineParser& parser)
     // A deadline that has passed before the driver is asked anything
     // would stop every one of them.
     if ( isolation.timeoutSeconds < 1 )
-    {
-        wxMessageOutput::Get()->Printf("%s",
+        return RefuseValue(parser,
             wxString::Format(wxGetTranslation("'%s' is not a correct numeric value for option '%s'."),
                              wxString::Format("%ld", isolation.timeoutSeconds),
-                             wxGetTranslation("timeout"))
-            + "\n");
-        parser.Usage();
-        return false;
-    }
+                             wxGetTranslation("timeout")));
     if ( isolation.timeoutSeconds > IsolationOptions::kMaxTimeoutSeconds )
-    {
-        wxMessageOutput::Get()->Printf("%s",
+        return RefuseValue(parser,
             wxString::Format(wxGetTranslation("'%s' is too large for option '%s': at most %ld seconds."),
                              wxString::Format("%ld", isolation.timeoutSeconds),
-                             wxGetTranslation("timeout"), IsolationOptions::kMaxTimeoutSeconds)
-            + "\n");
-        parser.Usage();
-        return false;
-    }
+                             wxGetTranslation("timeout"), IsolationOptions::kMaxTimeoutSeconds));
     isolation.isolate = true;
     return true;
 }
