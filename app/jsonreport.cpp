@@ -312,12 +312,15 @@ void JsonReport::Details(const DriverInfo& info)
     int32_t inputLatency, outputLatency;
     info.GetLatencies(inputLatency, outputLatency);
     details["latencies"] = { { "input", inputLatency }, { "output", outputLatency } };
-    AddFact(kDetailsFact, std::move(details));
+    details["capabilities"] = JsonValue::object();
+    if ( dumpLevel >= 3 )
+        details["channels"] = JsonValue::array();
+    driver["details"] = std::move(details);
 }
 
 void JsonReport::Capability(const wchar_t* name, bool supported)
 {
-    AddFact(kCapabilityFact, { JsonText(name), supported });
+    driver["details"]["capabilities"][JsonText(name)] = supported;
 }
 
 void JsonReport::Channel(int32_t position, bool input, const ChannelInfo& channel)
@@ -333,7 +336,7 @@ void JsonReport::Channel(int32_t position, bool input, const ChannelInfo& channe
     object["name"] = JsonText(channel.GetName());
     if ( !channel.GetRejectedName().empty() )
         object["nameBytes"] = HexBytes(channel.GetRejectedName());
-    AddFact(kChannelFact, std::move(object));
+    driver["details"]["channels"].push_back(std::move(object));
 }
 
 JsonValue FailureJson(const DriverFailure& failure)
@@ -383,45 +386,10 @@ JsonValue FailureJson(const DriverFailure& failure)
 
 void JsonReport::Failed(const DriverFailure& failure)
 {
-    AddFact(kErrorFact, FailureJson(failure));
-}
-
-void JsonReport::AddFact(FactKind kind, JsonValue value)
-{
-    // Each is checked before it is taken, so that no value in any order
-    // makes the library throw.
-    JsonValue* details = driver.is_object() && driver.contains("details")
-                         && driver["details"].is_object() ? &driver["details"] : nullptr;
-    switch ( kind )
-    {
-        case kDetailsFact:
-            if ( !value.is_object() || !driver.is_object() )
-                break;
-            value["capabilities"] = JsonValue::object();
-            if ( dumpLevel >= 3 )
-                value["channels"] = JsonValue::array();
-            driver["details"] = std::move(value);
-            break;
-        case kCapabilityFact:
-        {
-            const std::string* name = value.is_array() && value.size() == 2 && value[1].is_boolean()
-                                      ? value[0].get_ptr<const std::string*>() : nullptr;
-            if ( details && name )
-                (*details)["capabilities"][*name] = value[1];
-            break;
-        }
-        case kChannelFact:
-            if ( details && details->contains("channels") && (*details)["channels"].is_array()
-                 && value.is_object() )
-                (*details)["channels"].push_back(std::move(value));
-            break;
-        case kErrorFact:
-            // A failure of the release comes after the questions' own; the
-            // first error is what stopped the questions.
-            if ( driver.is_object() && !driver.contains("error") && value.is_object() )
-                driver["error"] = std::move(value);
-            break;
-    }
+    // A failure of the release comes after the questions' own; the first
+    // error is what stopped the questions.
+    if ( !driver.contains("error") )
+        driver["error"] = FailureJson(failure);
 }
 
 void JsonReport::DriverReleased()

@@ -53,13 +53,6 @@ public:
     virtual void DriverReleased() wxOVERRIDE;
 
 private:
-    // A driver's facts as the writer calls above hand them on, each one a
-    // JSON value complete in itself. Details: the answers up to the
-    // latencies; capability: [name, supported]; channel: one channel's
-    // object; error: the error.
-    enum FactKind { kDetailsFact, kCapabilityFact, kChannelFact, kErrorFact };
-    void AddFact(FactKind kind, JsonValue value);
-
     JsonValue Head() const;
     // The --driver values that matched no driver key, or null.
     JsonValue Unmatched() const;
