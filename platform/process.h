@@ -37,7 +37,8 @@ struct ProcessEnd
 enum class ChannelWait { Line, Closed, TimedOut };
 
 // A child running `program`, writing to this process's standard error as it
-// goes, from its standard output too: what it prints is never the report. A child still running when the object goes is stopped.
+// goes, from its standard output too: what it prints is never the report.
+// A child still running when the object goes is stopped.
 class ChildProcess
 {
 public:

@@ -1,6 +1,7 @@
 // The report's writer on Linux. glibc 2.36 writes a wide stream out in
 // 16-byte system calls (_IO_wdo_write converts into a buffer on the stack),
-// so the text is converted here and goes out through the report stream's C buffer.
+// so the text is converted here and goes out through the report stream's
+// C buffer.
 #include "platform/console.h"
 #include "platform/unix/console.h"
 

@@ -12,6 +12,8 @@
 
 #include <wx/log.h>
 
+#include "platform/registryview.h"
+
 namespace platform
 {
 
@@ -73,7 +75,7 @@ wxString ExecutablePath()
 
 wxString ExecutableForView(int viewBits)
 {
-    const int ownBits = 8 * sizeof(void*);
+    const int ownBits = OwnViewBits();
     if ( viewBits == ownBits )
         return wxString();
     // The names the two builds ship under, side by side.
