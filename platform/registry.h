@@ -86,9 +86,9 @@ private:
     mutable std::shared_ptr<const RegistryTree> m_tree;
     mutable const RegistryNode* m_node = nullptr;
     mutable AccessMode m_mode = Read;
-    // The names of the subkeys in Windows' order, taken when the open key
+    // The names of the subkeys in Windows' order, copied when the open key
     // is first listed.
-    mutable std::vector<const std::u16string*> m_subkeyNames;
+    mutable std::vector<std::u16string> m_subkeyNames;
     mutable bool m_listed = false;
 };
 

@@ -351,8 +351,7 @@ bool RegKey::GetNextKey(wxString& name, long& index) const
 
     if ( !m_listed )
     {
-        for ( const auto* subkey : m_node->GetSubkeysInOrder() )
-            m_subkeyNames.push_back(&subkey->first);
+        m_subkeyNames = m_node->GetSubkeyNamesInOrder();
         m_listed = true;
     }
     // Windows takes the index as unsigned: a negative one is past the end.
@@ -361,7 +360,7 @@ bool RegKey::GetNextKey(wxString& name, long& index) const
         index = -1;
         return false;
     }
-    const std::u16string& subkey = *m_subkeyNames[size_t(index++)];
+    const std::u16string& subkey = m_subkeyNames[size_t(index++)];
     name = MakeString(subkey.data(), subkey.size());
     return true;
 }

@@ -122,16 +122,17 @@ size_t NameHash::operator()(const std::u16string& name) const
 // RegistryNode
 // ----------------------------------------------------------------------------
 
-std::vector<const RegistryNode::Subkeys::value_type*> RegistryNode::GetSubkeysInOrder() const
+std::vector<std::u16string> RegistryNode::GetSubkeyNamesInOrder() const
 {
-    std::vector<const Subkeys::value_type*> subkeys;
-    subkeys.reserve(m_subkeys.size());
+    // Sorted as copies side by side: sorting the subkeys where they lie
+    // misses the cache at every comparison once a key has many, and time no
+    // longer grows linearly with the drivers (scripts/bench).
+    std::vector<std::u16string> names;
+    names.reserve(m_subkeys.size());
     for ( const Subkeys::value_type& subkey : m_subkeys )
-        subkeys.push_back(&subkey);
-    std::sort(subkeys.begin(), subkeys.end(),
-              [](const Subkeys::value_type* a, const Subkeys::value_type* b)
-                  { return WindowsOrder()(a->first, b->first); });
-    return subkeys;
+        names.push_back(subkey.first);
+    std::sort(names.begin(), names.end(), WindowsOrder());
+    return names;
 }
 
 const RegistryNode* RegistryNode::FindSubkey(const std::u16string& name) const

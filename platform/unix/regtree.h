@@ -94,8 +94,8 @@ public:
     typedef std::unordered_map<std::u16string, RegistryNode, NameHash, SameName> Subkeys;
 
     const Subkeys& GetSubkeys() const { return m_subkeys; }
-    // In the order Windows enumerates them.
-    std::vector<const Subkeys::value_type*> GetSubkeysInOrder() const;
+    // Their names in the order Windows enumerates them.
+    std::vector<std::u16string> GetSubkeyNamesInOrder() const;
     size_t GetSubkeyCount() const { return m_subkeys.size(); }
     const RegistryNode* FindSubkey(const wxString& name) const;
     const RegistryNode* FindSubkey(const std::u16string& name) const;

@@ -24,16 +24,18 @@ protected:
 
 void Walk(const RegistryNode& node, unsigned depth)
 {
-    const auto subkeys = node.GetSubkeysInOrder();
-    for ( size_t i = 0; i < subkeys.size(); ++i )
+    const std::vector<std::u16string> names = node.GetSubkeyNamesInOrder();
+    if ( names.size() != node.GetSubkeyCount() )
+        std::abort();
+    for ( size_t i = 0; i < names.size(); ++i )
     {
-        const auto& subkey = *subkeys[i];
-        if ( node.FindSubkey(MakeString(subkey.first.data(), subkey.first.size())) != &subkey.second )
+        const RegistryNode* const subkey = node.FindSubkey(MakeString(names[i].data(), names[i].size()));
+        if ( !subkey )
             std::abort();
         // Two names Windows takes for one never stand side by side.
-        if ( i > 0 && !WindowsOrder()(subkeys[i - 1]->first, subkey.first) )
+        if ( i > 0 && !WindowsOrder()(names[i - 1], names[i]) )
             std::abort();
-        Walk(subkey.second, depth + 1);
+        Walk(*subkey, depth + 1);
     }
     for ( const wxString& name : { wxString(), wxString("CLSID") } )
     {

@@ -86,8 +86,8 @@ Value ValueOf(const RegistryNode* key, const wxString& name)
 std::vector<wxString> SubkeyNames(const RegistryNode& key)
 {
     std::vector<wxString> names;
-    for ( const auto* subkey : key.GetSubkeysInOrder() )
-        names.push_back(MakeString(subkey->first.data(), subkey->first.size()));
+    for ( const std::u16string& name : key.GetSubkeyNamesInOrder() )
+        names.push_back(MakeString(name.data(), name.size()));
     return names;
 }
 
