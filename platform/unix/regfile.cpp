@@ -101,21 +101,24 @@ public:
                      == wxCONV_FAILED ? Ansi : Utf8;
     }
 
-    // The next line without its '\n'; false past the last one.
-    bool Next(std::u16string& line)
+    // The next line without its '\n', good until the next call; false past
+    // the last one.
+    bool Next(Pos& begin, Pos& end)
     {
         if ( m_pos == m_end )
             return false;
         ++m_number;
         const unsigned char* stop = m_pos;
+        size_t length = 0;
         if ( m_encoding == Utf16 )
         {
             while ( stop != m_end && (stop[0] != '\n' || stop[1] != 0) )
                 stop += 2;
-            line.resize(size_t(stop - m_pos) / 2);
-            for ( size_t i = 0; i < line.size(); ++i )
-                line[i] = char16_t(m_pos[2 * i] | m_pos[2 * i + 1] << 8);
-            m_nul = std::find(line.begin(), line.end(), u'\0') != line.end();
+            length = size_t(stop - m_pos) / 2;
+            char16_t* const out = Reserve(length);
+            for ( size_t i = 0; i < length; ++i )
+                out[i] = char16_t(m_pos[2 * i] | m_pos[2 * i + 1] << 8);
+            m_nul = std::find(out, out + length, u'\0') != out + length;
         }
         else
         {
@@ -123,23 +126,27 @@ public:
             stop = static_cast<const unsigned char*>(std::memchr(m_pos, '\n', size));
             if ( !stop )
                 stop = m_end;
-            m_nul = std::memchr(m_pos, 0, size_t(stop - m_pos)) != nullptr;
+            length = size_t(stop - m_pos);
+            m_nul = std::memchr(m_pos, 0, length) != nullptr;
             if ( m_encoding == Ascii )
             {
-                line.resize(size_t(stop - m_pos));
-                std::copy(m_pos, stop, line.begin());
-            }
-            else if ( m_encoding == Ansi )
-            {
-                line = DecodeWindows1252(m_pos, size_t(stop - m_pos));
+                const unsigned char* const in = m_pos;
+                char16_t* const out = Reserve(length);
+                for ( size_t i = 0; i < length; ++i )
+                    out[i] = in[i];
             }
             else
             {
-                line = DecodeNarrowText(m_pos, size_t(stop - m_pos));
+                const std::u16string line = m_encoding == Ansi ? DecodeWindows1252(m_pos, length)
+                                                               : DecodeNarrowText(m_pos, length);
+                length = line.size();
+                std::copy(line.begin(), line.end(), Reserve(length));
             }
         }
         m_unterminated = stop == m_end;
         m_pos = m_unterminated ? m_end : stop + (m_encoding == Utf16 ? 2 : 1);
+        begin = m_line.data();
+        end = begin + length;
         return true;
     }
 
@@ -154,6 +161,14 @@ public:
 private:
     enum Encoding { Utf16, Ascii, Utf8, Ansi };
 
+    // The line's buffer only grows: most lines fit in it as they come.
+    char16_t* Reserve(size_t length)
+    {
+        if ( m_line.size() < length )
+            m_line.resize(length);
+        return &m_line[0];
+    }
+
     const unsigned char* m_pos;
     const unsigned char* m_end;
     Encoding m_encoding = Ascii;
@@ -161,6 +176,7 @@ private:
     bool m_unterminated = false;
     bool m_nul = false;
     int m_number = 0;
+    std::u16string m_line;
 };
 
 bool IsBlank(char16_t c)
@@ -198,11 +214,12 @@ Pos AppendRun(Pos p, Pos end, char16_t stop, std::u16string& out)
 // Text as Windows stores it: UTF-16LE with its NUL.
 std::vector<unsigned char> ToStoredText(const std::u16string& text)
 {
-    std::vector<unsigned char> data(2 * text.size() + 2, 0);
-    for ( size_t i = 0; i < text.size(); ++i )
+    std::vector<unsigned char> data(2 * text.size() + 2);
+    unsigned char* out = data.data();
+    for ( const char16_t c : text )
     {
-        data[2 * i] = static_cast<unsigned char>(text[i] & 0xFF);
-        data[2 * i + 1] = static_cast<unsigned char>(text[i] >> 8);
+        *out++ = static_cast<unsigned char>(c & 0xFF);
+        *out++ = static_cast<unsigned char>(c >> 8);
     }
     return data;
 }
@@ -223,10 +240,9 @@ bool FindHeader(TextLines& lines, FileFormat& format)
         { "WINE REGISTRY Version 2",              WineRegistry },
     };
 
-    std::u16string line;
-    while ( lines.Next(line) )
+    Pos start, last;
+    while ( lines.Next(start, last) )
     {
-        Pos start = line.data(), last = start + line.size();
         while ( start < last && (IsBlank(*start) || *start == '\r') )
             ++start;
         while ( last > start && (IsBlank(last[-1]) || last[-1] == '\r') )
@@ -333,6 +349,9 @@ bool ReadTypeNumber(Pos& p, Pos end, uint32_t& type)
 const char* ReadHexData(Pos p, Pos end, std::vector<unsigned char>& bytes, bool& more)
 {
     more = false;
+    // Mostly "xx," a byte; the lines that go on grow it as a vector grows.
+    if ( bytes.empty() )
+        bytes.reserve(size_t(end - p) / 3 + 1);
     for ( ;; )
     {
         SkipBlanks(p, end);
@@ -390,8 +409,9 @@ public:
 private:
     const char* ReadLine(Pos p, Pos end);
     const char* ReadKeyLine(Pos p, Pos end);
+    size_t CountNamesAsBefore(Pos line, Pos end) const;
     std::u16string& AddName();
-    const char* ReadWinePath(Pos& p, Pos end);
+    const char* ReadWinePath(Pos line, Pos p, Pos end);
     const char* ReadValueLine(Pos p, Pos end);
     const char* ReadData(Pos p, Pos end);
     const char* ReadQuoted(Pos& p, Pos end, std::u16string& out);
@@ -406,33 +426,39 @@ private:
     bool m_inKey = false;
     // Where the values go: null under a key that is not kept.
     RegistryNode* m_key = nullptr;
-    // The names of the key line being read: the first m_nameCount.
-    std::vector<std::u16string> m_names;
+    // The names of the key line being read, the first m_nameCount, and
+    // where each ends in the line.
+    struct Name
+    {
+        std::u16string text;
+        size_t end = 0;
+    };
+    std::vector<Name> m_names;
     size_t m_nameCount = 0;
-    // The root and the keys of the last key line that made a key.
+    // The last key line that made a key: its root, its text past the
+    // bracket, where each of its names ends, and its keys below the root.
     int m_lastRoot = -1;
+    std::u16string m_lastLine;
+    std::vector<size_t> m_lastEnds;
     std::vector<RegistryNode::Subkeys::value_type*> m_lastKeys;
     // The value whose hex data go on over the next line, and whether they
     // are read or, after a fault, only passed over.
     RegistryValue m_value;
     enum { NoMoreData, MoreData, MoreDataPassedOver } m_more = NoMoreData;
-    // The line being read and a string value's text; their buffers serve
-    // from line to line.
-    std::u16string m_line;
+    // A string value's text; its buffer serves from line to line.
     std::u16string m_text;
 };
 
 void Reader::ReadLines(TextLines& lines)
 {
     int lineNumber = lines.GetNumber();
-    while ( lines.Next(m_line) )
+    Pos p, end;
+    while ( lines.Next(p, end) )
     {
         // Half a UTF-16 unit at the end costs the line it ends.
         if ( lines.IsOdd() && lines.WasLast() )
             break;
         lineNumber = lines.GetNumber();
-        Pos p = m_line.data();
-        Pos end = p + m_line.size();
         if ( end > p && end[-1] == '\r' )
             --end;
 
@@ -490,14 +516,15 @@ std::u16string& Reader::AddName()
 {
     if ( m_nameCount == m_names.size() )
         m_names.emplace_back();
-    std::u16string& name = m_names[m_nameCount++];
-    name.clear();
-    return name;
+    Name& name = m_names[m_nameCount++];
+    name.text.clear();
+    return name.text;
 }
 
 // Wine's paths are escaped and end at the bracket that is no escape's; a
-// time stamp follows. "\\" separates the names.
-const char* Reader::ReadWinePath(Pos& p, Pos end)
+// time stamp follows. "\\" separates the names. The names are read from p
+// on, where one starts.
+const char* Reader::ReadWinePath(Pos line, Pos p, Pos end)
 {
     std::u16string* name = &AddName();
     while ( p != end )
@@ -505,6 +532,7 @@ const char* Reader::ReadWinePath(Pos& p, Pos end)
         p = AppendRun(p, end, u']', *name);
         if ( p == end )
             break;
+        m_names[m_nameCount - 1].end = size_t(p - line);
         if ( *p++ == ']' )
             return nullptr;
         if ( p == end )
@@ -527,6 +555,26 @@ const char* Reader::ReadWinePath(Pos& p, Pos end)
     return wxTRANSLATE("expected ']'");
 }
 
+// Key lines mostly follow one another down the same path: the names that
+// the last key line spelt alike, each up to a separator, are its names
+// again. Without it a fresh Wine prefix's system.reg misses its bound in
+// scripts/bench.
+size_t Reader::CountNamesAsBefore(Pos line, Pos end) const
+{
+    const size_t separator = m_format == WineRegistry ? 2 : 1;
+    const size_t length = size_t(end - line);
+    size_t same = 0;
+    for ( size_t alike = 0; same < m_lastEnds.size(); ++same )
+    {
+        const size_t nameEnd = m_lastEnds[same];
+        if ( length < nameEnd + separator || line[nameEnd] != '\\' || line[nameEnd + separator - 1] != '\\'
+             || !std::equal(line + alike, line + nameEnd, m_lastLine.data() + alike) )
+            break;
+        alike = nameEnd;
+    }
+    return same;
+}
+
 // p is past the opening bracket.
 const char* Reader::ReadKeyLine(Pos p, Pos end)
 {
@@ -536,16 +584,7 @@ const char* Reader::ReadKeyLine(Pos p, Pos end)
     const bool remove = m_format != WineRegistry && p != end && *p == '-';
     if ( remove )
         ++p;
-
-    int root = m_wineRoot;
-    m_nameCount = 0;
-    size_t first = 0;   // the names below the root
-    if ( m_format == WineRegistry )
-    {
-        if ( const char* reason = ReadWinePath(p, end) )
-            return reason;
-    }
-    else
+    if ( m_format != WineRegistry )
     {
         // Export key names are not escaped and may hold a ']' of their own.
         while ( end != p && end[-1] != ']' )
@@ -553,16 +592,34 @@ const char* Reader::ReadKeyLine(Pos p, Pos end)
         if ( end == p )
             return wxTRANSLATE("expected ']'");
         --end;
-        Pos name = p;
-        for ( Pos q = p; q <= end; ++q )
+    }
+
+    // The names before `same` are the last key line's, and so is the root.
+    const size_t same = remove || (m_format == WineRegistry && m_wineRoot != m_lastRoot)
+                        ? 0 : CountNamesAsBefore(p, end);
+    m_nameCount = same;
+    const Pos from = same ? p + m_lastEnds[same - 1] + (m_format == WineRegistry ? 2 : 1) : p;
+    int root = same ? m_lastRoot : m_wineRoot;
+    size_t first = 0;   // the names below the root
+    if ( m_format == WineRegistry )
+    {
+        if ( const char* reason = ReadWinePath(p, from, end) )
+            return reason;
+    }
+    else
+    {
+        Pos name = from;
+        for ( Pos q = from; q <= end; ++q )
         {
             if ( q == end || *q == '\\' )
             {
                 AddName().assign(name, size_t(q - name));
+                m_names[m_nameCount - 1].end = size_t(q - p);
                 name = q + 1;
             }
         }
-        root = FindExportRoot(m_names[0]);
+        if ( !same )
+            root = FindExportRoot(m_names[0].text);
         first = 1;
         if ( root == -2 )
             return wxTRANSLATE("unknown root key");
@@ -570,11 +627,11 @@ const char* Reader::ReadKeyLine(Pos p, Pos end)
 
     // HKEY_CLASSES_ROOT is two keys down already.
     const size_t depth = root == RegistryTree::ClassesRoot ? 2 : 0;
-    for ( size_t i = first; i < m_nameCount; ++i )
+    for ( size_t i = std::max(first, same); i < m_nameCount; ++i )
     {
-        if ( m_names[i].empty() )
+        if ( m_names[i].text.empty() )
             return wxTRANSLATE("empty key name");
-        if ( m_names[i].size() > maxKeyNameLength )
+        if ( m_names[i].text.size() > maxKeyNameLength )
             return wxTRANSLATE("key name too long");
         if ( depth + i - first >= maxKeyDepth )
             return wxTRANSLATE("key nested too deep");
@@ -588,34 +645,28 @@ const char* Reader::ReadKeyLine(Pos p, Pos end)
     if ( remove )
     {
         for ( size_t i = first; key && i + 1 < m_nameCount; ++i )
-            key = key->FindSubkey(m_names[i]);
+            key = key->FindSubkey(m_names[i].text);
         if ( key )
-            key->RemoveSubkey(m_names[m_nameCount - 1]);
+            key->RemoveSubkey(m_names[m_nameCount - 1].text);
+        m_lastEnds.clear();
         m_lastKeys.clear();
         return nullptr;
     }
 
-    // Key lines mostly follow one another down the same path: the keys the
-    // line before made are taken again as far as they are spelt alike.
-    // Without it a fresh Wine prefix's system.reg misses its bound in
-    // scripts/bench.
-    size_t same = 0;
-    if ( root != m_lastRoot )
-        m_lastKeys.clear();
-    while ( same < m_lastKeys.size() && first + same < m_nameCount
-            && std::equal(m_lastKeys[same]->first.begin(), m_lastKeys[same]->first.end(),
-                          m_names[first + same].begin(), m_names[first + same].end()) )
-        ++same;
-    m_lastKeys.resize(same);
-    if ( same )
+    m_lastKeys.resize(same > first ? same - first : 0);
+    if ( !m_lastKeys.empty() )
         key = &m_lastKeys.back()->second;
-    for ( size_t i = first + same; i < m_nameCount; ++i )
+    for ( size_t i = first + m_lastKeys.size(); i < m_nameCount; ++i )
     {
-        RegistryNode::Subkeys::value_type& entry = key->AddSubkeyEntry(m_names[i]);
+        RegistryNode::Subkeys::value_type& entry = key->AddSubkeyEntry(m_names[i].text);
         m_lastKeys.push_back(&entry);
         key = &entry.second;
     }
     m_lastRoot = root;
+    m_lastLine.assign(p, end);
+    m_lastEnds.resize(same);
+    for ( size_t i = same; i < m_nameCount; ++i )
+        m_lastEnds.push_back(m_names[i].end);
     m_key = key;
     return nullptr;
 }

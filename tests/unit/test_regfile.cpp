@@ -441,6 +441,73 @@ TEST(RegistryFile, MatchesNamesWithoutCaseAndOrdersThemAsWindows)
     EXPECT_EQ(MakeTextData(u"second"), DataOf(value));
 }
 
+// Every key below `key`, as paths from it, in Windows' order.
+void ListKeys(const RegistryNode& key, const wxString& path, std::vector<wxString>& out)
+{
+    for ( const wxString& name : SubkeyNames(key) )
+    {
+        const wxString subpath = path.empty() ? name : path + "\\" + name;
+        out.push_back(subpath);
+        ListKeys(*key.FindSubkey(name), subpath, out);
+    }
+}
+
+// Key lines mostly repeat the path of the line before; each reads as
+// written wherever it parts from it: at a name's end, inside a name, at an
+// escape, in a name's case, or after a line that failed.
+TEST(RegistryFile, KeyLinesThatShareTheirStartReadAsWritten)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+        size_t errors;
+        std::vector<wxString> keys;
+    } cases[] =
+    {
+        { "wine",
+          "WINE REGISTRY Version 2\n"
+          "[A\\\\B\\\\C] 0\n"
+          "[A\\\\B\\\\C\\\\D] 0\n"
+          "[A\\\\B\\x43\\\\E] 0\n"
+          "[A\\\\B] 0\n"
+          "[A\\\\Bx] 0\n"
+          "[A\\\\b\\\\c\\\\F] 0\n"
+          "[A\\\\B\\\\C\\\\G\\q] 0\n"
+          "[A\\\\B\\\\C\\\\H] 0\n"
+          "[A\\\\B\\\\C\\\\H\\\\\\\\I] 0\n"
+          "[A\\\\B\\\\C\\\\H\\\\J] 0\n",
+          2,
+          { "A", "A\\B", "A\\B\\C", "A\\B\\C\\D", "A\\B\\C\\F", "A\\B\\C\\H", "A\\B\\C\\H\\J",
+            "A\\BC", "A\\BC\\E", "A\\Bx" } },
+        { "export",
+          "Windows Registry Editor Version 5.00\n"
+          "[HKEY_LOCAL_MACHINE\\A\\B]\n"
+          "[HKEY_LOCAL_MACHINE\\A\\B\\C]\n"
+          "[HKEY_LOCAL_MACHINE\\A\\B]x]\n"
+          "[HKEY_LOCAL_MACHINE\\A\\B\\\\D]\n"
+          "[HKEY_LOCAL_MACHINE\\A\\B\\E]\n"
+          "[-HKEY_LOCAL_MACHINE\\A\\B\\C]\n"
+          "[HKEY_LOCAL_MACHINE\\A\\B\\C\\F]\n"
+          "[HKEY_CURRENT_USER\\A\\B\\G]\n"
+          "[HKEY_LOCAL_MACHINE\\A\\B\\H]\n",
+          1,
+          { "A", "A\\B", "A\\B\\C", "A\\B\\C\\F", "A\\B\\E", "A\\B\\H", "A\\B]x" } },
+    };
+
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        RegistryTree tree;
+        ASSERT_TRUE(Parse(MakeBytes(c.text), tree));
+        EXPECT_EQ(c.errors, log.lines.size());
+        std::vector<wxString> keys;
+        ListKeys(tree.GetRootNode(RegistryTree::LocalMachine), "", keys);
+        EXPECT_EQ(c.keys, keys);
+    }
+}
+
 // The limits Windows puts on names and depth: at the limit is fine, one
 // past costs that line only, with one error line.
 TEST(RegistryFile, EnforcesWindowsLimits)
