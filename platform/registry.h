@@ -89,7 +89,6 @@ private:
     // The names of the subkeys in Windows' order, copied when the open key
     // is first listed.
     mutable std::vector<std::u16string> m_subkeyNames;
-    mutable bool m_listed = false;
 };
 
 typedef RegKey RegistryKey;

@@ -410,6 +410,8 @@ private:
     const char* ReadLine(Pos p, Pos end);
     const char* ReadKeyLine(Pos p, Pos end);
     size_t CountNamesAsBefore(Pos line, Pos end) const;
+    // Wine writes "\\" between the names of a key, an export "\".
+    size_t SeparatorLength() const { return m_format == WineRegistry ? 2 : 1; }
     std::u16string& AddName();
     const char* ReadWinePath(Pos line, Pos p, Pos end);
     const char* ReadValueLine(Pos p, Pos end);
@@ -561,7 +563,7 @@ const char* Reader::ReadWinePath(Pos line, Pos p, Pos end)
 // scripts/bench.
 size_t Reader::CountNamesAsBefore(Pos line, Pos end) const
 {
-    const size_t separator = m_format == WineRegistry ? 2 : 1;
+    const size_t separator = SeparatorLength();
     const size_t length = size_t(end - line);
     size_t same = 0;
     for ( size_t alike = 0; same < m_lastEnds.size(); ++same )
@@ -598,7 +600,7 @@ const char* Reader::ReadKeyLine(Pos p, Pos end)
     const size_t same = remove || (m_format == WineRegistry && m_wineRoot != m_lastRoot)
                         ? 0 : CountNamesAsBefore(p, end);
     m_nameCount = same;
-    const Pos from = same ? p + m_lastEnds[same - 1] + (m_format == WineRegistry ? 2 : 1) : p;
+    const Pos from = same ? p + m_lastEnds[same - 1] + SeparatorLength() : p;
     int root = same ? m_lastRoot : m_wineRoot;
     size_t first = 0;   // the names below the root
     if ( m_format == WineRegistry )

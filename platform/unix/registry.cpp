@@ -273,7 +273,6 @@ bool RegKey::OpenKey(AccessMode mode) const
     m_tree.reset();
     m_node = nullptr;
     m_subkeyNames.clear();
-    m_listed = false;
 
     const std::shared_ptr<const RegistryTree> tree = GetSystemRegistry();
     const RegistryNode* const node = FindNode(*tree);
@@ -299,7 +298,6 @@ bool RegKey::Open(AccessMode mode)
 bool RegKey::Close()
 {
     m_subkeyNames.clear();
-    m_listed = false;
     m_node = nullptr;
     m_tree.reset();
     return true;
@@ -349,11 +347,10 @@ bool RegKey::GetNextKey(wxString& name, long& index) const
         return false;
     }
 
-    if ( !m_listed )
-    {
+    // A key without subkeys lists its none again: the tree it holds stays
+    // as it is.
+    if ( m_subkeyNames.empty() )
         m_subkeyNames = m_node->GetSubkeyNamesInOrder();
-        m_listed = true;
-    }
     // Windows takes the index as unsigned: a negative one is past the end.
     if ( index < 0 || size_t(index) >= m_subkeyNames.size() )
     {
