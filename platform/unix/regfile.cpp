@@ -13,6 +13,7 @@
 #include <wx/file.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/buffer.h>
 #include <wx/strconv.h>
 
 namespace
@@ -79,10 +80,8 @@ std::u16string DecodeNarrowText(const unsigned char* data, size_t size)
 class TextLines
 {
 public:
-    explicit TextLines(const std::string& bytes)
+    TextLines(const unsigned char* data, size_t size)
     {
-        const unsigned char* const data = reinterpret_cast<const unsigned char*>(bytes.data());
-        const size_t size = bytes.size();
         m_pos = data;
         m_end = data + size;
         if ( size >= 2 && data[0] == 0xFF && data[1] == 0xFE )
@@ -754,8 +753,9 @@ const char* Reader::ReadData(Pos p, Pos end)
         if ( const char* reason = CheckEndOfLine(p, end) )
             return reason;
         m_value.type = REG_DWORD;
-        for ( int i = 0; i < 4; ++i )
-            m_value.data.push_back(static_cast<unsigned char>(value >> (8 * i)));
+        const unsigned char bytes[4] = { static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                                         static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24) };
+        m_value.data.assign(bytes, bytes + 4);
         StoreValue();
         return nullptr;
     }
@@ -818,7 +818,7 @@ void Reader::StoreValue()
 
 // The file's bytes, or a pipe's to its end; errno on failure, EFBIG past the
 // size we read.
-int ReadWholeFile(const wxString& path, std::string& bytes)
+int ReadWholeFile(const wxString& path, wxMemoryBuffer& bytes)
 {
     wxLogNull quiet;   // wxFile logs its own failures; the error is ours to say
     wxFile file;
@@ -827,38 +827,38 @@ int ReadWholeFile(const wxString& path, std::string& bytes)
         return errno ? errno : ENOENT;
     // A pipe's size is not known up front; a file's is, and one more byte
     // tells its end.
-    size_t size = 0;
-    bytes.resize(size_t(1) << 16);
+    size_t capacity = size_t(1) << 16;
     if ( file.GetKind() == wxFILE_KIND_DISK && file.Length() > wxFileOffset(maxFileSize) )
         return EFBIG;
     if ( file.GetKind() == wxFILE_KIND_DISK && file.Length() >= 0 )
-        bytes.resize(size_t(file.Length()) + 1);
+        capacity = size_t(file.Length()) + 1;
     for ( ;; )
     {
-        const ssize_t got = file.Read(&bytes[size], bytes.size() - size);
+        const size_t size = bytes.GetDataLen();
+        char* const free = static_cast<char*>(bytes.GetAppendBuf(capacity - size));
+        const ssize_t got = file.Read(free, capacity - size);
         if ( got == wxInvalidOffset )
             return file.GetLastError() ? file.GetLastError() : EIO;
+        bytes.UngetAppendBuf(size_t(got));
         if ( got == 0 )
             break;
-        size += size_t(got);
-        if ( size > maxFileSize )
+        if ( bytes.GetDataLen() > maxFileSize )
             return EFBIG;
-        if ( size == bytes.size() )
-            bytes.resize(2 * size);
+        if ( bytes.GetDataLen() == capacity )
+            capacity *= 2;
     }
-    bytes.resize(size);
     return 0;
 }
 
-bool ParseBytes(const std::string& bytes, const wxString& name, RegistryTree& out, wxString& reason)
+bool ParseBytes(const void* bytes, size_t size, const wxString& name, RegistryTree& out, wxString& reason)
 {
     out = RegistryTree();
-    if ( bytes.size() > maxFileSize )
+    if ( size > maxFileSize )
     {
         reason = LogFileError(name, _("file too large"));
         return false;
     }
-    TextLines lines(bytes);
+    TextLines lines(static_cast<const unsigned char*>(bytes), size);
     FileFormat format;
     if ( !FindHeader(lines, format) )
     {
@@ -874,19 +874,18 @@ bool ParseBytes(const std::string& bytes, const wxString& name, RegistryTree& ou
 bool ParseRegistryText(const void* data, size_t size, const wxString& nameForMessages,
                        RegistryTree& out, wxString& reason)
 {
-    const char* const bytes = static_cast<const char*>(data);
-    return ParseBytes(std::string(bytes, bytes + size), nameForMessages, out, reason);
+    return ParseBytes(data, size, nameForMessages, out, reason);
 }
 
 bool LoadRegistryFile(const wxString& path, RegistryTree& out, wxString& reason)
 {
     out = RegistryTree();
-    std::string bytes;
+    wxMemoryBuffer bytes;
     const int error = ReadWholeFile(path, bytes);
     if ( error != 0 )
     {
         reason = LogFileError(path, error == EFBIG ? _("file too large") : wxSysErrorMsgStr(error));
         return false;
     }
-    return ParseBytes(bytes, path, out, reason);
+    return ParseBytes(bytes.GetData(), bytes.GetDataLen(), path, out, reason);
 }

@@ -19,18 +19,6 @@ char16_t UpperCaseBeyondAscii(char16_t c)
     return upper < 0x10000 ? char16_t(upper) : c;
 }
 
-bool IsSameName(const std::u16string& a, const std::u16string& b)
-{
-    if ( a.size() != b.size() )
-        return false;
-    for ( size_t i = 0; i < a.size(); ++i )
-    {
-        if ( a[i] != b[i] && UpperCaseUnit(a[i]) != UpperCaseUnit(b[i]) )
-            return false;
-    }
-    return true;
-}
-
 bool IsSameName(const wxString& a, const wxString& b)
 {
     return IsSameName(ToUtf16(a), ToUtf16(b));

@@ -48,7 +48,17 @@ constexpr int GetHexDigit(char32_t c)
 
 // Whether Windows takes the two for the same name.
 bool IsSameName(const wxString& a, const wxString& b);
-bool IsSameName(const std::u16string& a, const std::u16string& b);
+inline bool IsSameName(const std::u16string& a, const std::u16string& b)
+{
+    if ( a.size() != b.size() )
+        return false;
+    for ( size_t i = 0; i < a.size(); ++i )
+    {
+        if ( a[i] != b[i] && UpperCaseUnit(a[i]) != UpperCaseUnit(b[i]) )
+            return false;
+    }
+    return true;
+}
 
 // Hand-written, not wxMBConvUTF16: names and data may hold lone surrogates,
 // which Windows allows and a converter refuses; they are kept.
