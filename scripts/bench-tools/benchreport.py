@@ -82,7 +82,7 @@ def report(listing, prefix, large, runs, elapsed, machine):
     sizes = sorted(grouped)
     out = ['# Benchmarks\n']
     out.append('Written by `scripts/bench` on %s: %s, %d cores (`nproc`), load average at the start '
-               '%s; %s; %d timed runs per program and case (a quarter of that at the largest size), '
+               '%s; %s; %d timed runs per program and case, '
                'round robin, after two warm-up runs. Times are wall-clock, the minimum and (in '
                'brackets) the median; ratios are of minimums. Memory is the peak resident set size '
                '(`/usr/bin/time -v`, median of three runs). The whole run took %.0f s.\n'
