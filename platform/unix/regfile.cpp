@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include <wx/buffer.h>
 #include <wx/file.h>
 #include <wx/intl.h>
 #include <wx/log.h>
-#include <wx/buffer.h>
 #include <wx/strconv.h>
 
 namespace
@@ -753,8 +753,9 @@ const char* Reader::ReadData(Pos p, Pos end)
         if ( const char* reason = CheckEndOfLine(p, end) )
             return reason;
         m_value.type = REG_DWORD;
-        const unsigned char bytes[4] = { static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                                         static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24) };
+        unsigned char bytes[4];
+        for ( int i = 0; i < 4; ++i )
+            bytes[i] = static_cast<unsigned char>(value >> (8 * i));
         m_value.data.assign(bytes, bytes + 4);
         StoreValue();
         return nullptr;
@@ -834,9 +835,8 @@ int ReadWholeFile(const wxString& path, wxMemoryBuffer& bytes)
         capacity = size_t(file.Length()) + 1;
     for ( ;; )
     {
-        const size_t size = bytes.GetDataLen();
-        char* const free = static_cast<char*>(bytes.GetAppendBuf(capacity - size));
-        const ssize_t got = file.Read(free, capacity - size);
+        const size_t room = capacity - bytes.GetDataLen();
+        const ssize_t got = file.Read(bytes.GetAppendBuf(room), room);
         if ( got == wxInvalidOffset )
             return file.GetLastError() ? file.GetLastError() : EIO;
         bytes.UngetAppendBuf(size_t(got));
