@@ -408,11 +408,8 @@ public:
 private:
     const char* ReadLine(Pos p, Pos end);
     const char* ReadKeyLine(Pos p, Pos end);
-    size_t CountNamesAsBefore(Pos line, Pos end) const;
-    // Wine writes "\\" between the names of a key, an export "\".
-    size_t SeparatorLength() const { return m_format == WineRegistry ? 2 : 1; }
     std::u16string& AddName();
-    const char* ReadWinePath(Pos line, Pos p, Pos end);
+    const char* ReadWinePath(Pos p, Pos end);
     const char* ReadValueLine(Pos p, Pos end);
     const char* ReadData(Pos p, Pos end);
     const char* ReadQuoted(Pos& p, Pos end, std::u16string& out);
@@ -427,21 +424,10 @@ private:
     bool m_inKey = false;
     // Where the values go: null under a key that is not kept.
     RegistryNode* m_key = nullptr;
-    // The names of the key line being read, the first m_nameCount, and
-    // where each ends in the line.
-    struct Name
-    {
-        std::u16string text;
-        size_t end = 0;
-    };
-    std::vector<Name> m_names;
+    // The names of the key line being read, the first m_nameCount; their
+    // buffers serve from line to line.
+    std::vector<std::u16string> m_names;
     size_t m_nameCount = 0;
-    // The last key line that made a key: its root, its text past the
-    // bracket, where each of its names ends, and its keys below the root.
-    int m_lastRoot = -1;
-    std::u16string m_lastLine;
-    std::vector<size_t> m_lastEnds;
-    std::vector<RegistryNode::Subkeys::value_type*> m_lastKeys;
     // The value whose hex data go on over the next line, and whether they
     // are read or, after a fault, only passed over.
     RegistryValue m_value;
@@ -511,21 +497,19 @@ const char* Reader::ReadLine(Pos p, Pos end)
     return wxTRANSLATE("unexpected text");
 }
 
-// The next name of the key line's path; its buffer serves from line to
-// line.
+// The next name of the key line's path.
 std::u16string& Reader::AddName()
 {
     if ( m_nameCount == m_names.size() )
         m_names.emplace_back();
-    Name& name = m_names[m_nameCount++];
-    name.text.clear();
-    return name.text;
+    std::u16string& name = m_names[m_nameCount++];
+    name.clear();
+    return name;
 }
 
 // Wine's paths are escaped and end at the bracket that is no escape's; a
-// time stamp follows. "\\" separates the names. The names are read from p
-// on, where one starts.
-const char* Reader::ReadWinePath(Pos line, Pos p, Pos end)
+// time stamp follows. "\\" separates the names.
+const char* Reader::ReadWinePath(Pos p, Pos end)
 {
     std::u16string* name = &AddName();
     while ( p != end )
@@ -533,7 +517,6 @@ const char* Reader::ReadWinePath(Pos line, Pos p, Pos end)
         p = AppendRun(p, end, u']', *name);
         if ( p == end )
             break;
-        m_names[m_nameCount - 1].end = size_t(p - line);
         if ( *p++ == ']' )
             return nullptr;
         if ( p == end )
@@ -556,26 +539,6 @@ const char* Reader::ReadWinePath(Pos line, Pos p, Pos end)
     return wxTRANSLATE("expected ']'");
 }
 
-// Key lines mostly follow one another down the same path: the names that
-// the last key line spelt alike, each up to a separator, are its names
-// again. Without it a fresh Wine prefix's system.reg misses its bound in
-// scripts/bench.
-size_t Reader::CountNamesAsBefore(Pos line, Pos end) const
-{
-    const size_t separator = SeparatorLength();
-    const size_t length = size_t(end - line);
-    size_t same = 0;
-    for ( size_t alike = 0; same < m_lastEnds.size(); ++same )
-    {
-        const size_t nameEnd = m_lastEnds[same];
-        if ( length < nameEnd + separator || line[nameEnd] != '\\' || line[nameEnd + separator - 1] != '\\'
-             || !std::equal(line + alike, line + nameEnd, m_lastLine.data() + alike) )
-            break;
-        alike = nameEnd;
-    }
-    return same;
-}
-
 // p is past the opening bracket.
 const char* Reader::ReadKeyLine(Pos p, Pos end)
 {
@@ -595,32 +558,27 @@ const char* Reader::ReadKeyLine(Pos p, Pos end)
         --end;
     }
 
-    // The names before `same` are the last key line's, and so is the root.
-    const size_t same = remove || (m_format == WineRegistry && m_wineRoot != m_lastRoot)
-                        ? 0 : CountNamesAsBefore(p, end);
-    m_nameCount = same;
-    const Pos from = same ? p + m_lastEnds[same - 1] + SeparatorLength() : p;
-    int root = same ? m_lastRoot : m_wineRoot;
+    m_nameCount = 0;
+    int root = m_wineRoot;
     size_t first = 0;   // the names below the root
     if ( m_format == WineRegistry )
     {
-        if ( const char* reason = ReadWinePath(p, from, end) )
+        if ( const char* reason = ReadWinePath(p, end) )
             return reason;
     }
     else
     {
-        Pos name = from;
-        for ( Pos q = from; q <= end; ++q )
+        // A single "\" separates an export's names; the first is the root.
+        Pos name = p;
+        for ( Pos q = p; q <= end; ++q )
         {
             if ( q == end || *q == '\\' )
             {
                 AddName().assign(name, size_t(q - name));
-                m_names[m_nameCount - 1].end = size_t(q - p);
                 name = q + 1;
             }
         }
-        if ( !same )
-            root = FindExportRoot(m_names[0].text);
+        root = FindExportRoot(m_names[0]);
         first = 1;
         if ( root == -2 )
             return wxTRANSLATE("unknown root key");
@@ -628,11 +586,11 @@ const char* Reader::ReadKeyLine(Pos p, Pos end)
 
     // HKEY_CLASSES_ROOT is two keys down already.
     const size_t depth = root == RegistryTree::ClassesRoot ? 2 : 0;
-    for ( size_t i = std::max(first, same); i < m_nameCount; ++i )
+    for ( size_t i = first; i < m_nameCount; ++i )
     {
-        if ( m_names[i].text.empty() )
+        if ( m_names[i].empty() )
             return wxTRANSLATE("empty key name");
-        if ( m_names[i].text.size() > maxKeyNameLength )
+        if ( m_names[i].size() > maxKeyNameLength )
             return wxTRANSLATE("key name too long");
         if ( depth + i - first >= maxKeyDepth )
             return wxTRANSLATE("key nested too deep");
@@ -646,28 +604,14 @@ const char* Reader::ReadKeyLine(Pos p, Pos end)
     if ( remove )
     {
         for ( size_t i = first; key && i + 1 < m_nameCount; ++i )
-            key = key->FindSubkey(m_names[i].text);
+            key = key->FindSubkey(m_names[i]);
         if ( key )
-            key->RemoveSubkey(m_names[m_nameCount - 1].text);
-        m_lastEnds.clear();
-        m_lastKeys.clear();
+            key->RemoveSubkey(m_names[m_nameCount - 1]);
         return nullptr;
     }
 
-    m_lastKeys.resize(same > first ? same - first : 0);
-    if ( !m_lastKeys.empty() )
-        key = &m_lastKeys.back()->second;
-    for ( size_t i = first + m_lastKeys.size(); i < m_nameCount; ++i )
-    {
-        RegistryNode::Subkeys::value_type& entry = key->AddSubkeyEntry(m_names[i].text);
-        m_lastKeys.push_back(&entry);
-        key = &entry.second;
-    }
-    m_lastRoot = root;
-    m_lastLine.assign(p, end);
-    m_lastEnds.resize(same);
-    for ( size_t i = same; i < m_nameCount; ++i )
-        m_lastEnds.push_back(m_names[i].end);
+    for ( size_t i = first; i < m_nameCount; ++i )
+        key = &key->AddSubkey(m_names[i]);
     m_key = key;
     return nullptr;
 }

@@ -170,9 +170,9 @@ const RegistryValue* RegistryNode::FindValue(const wxString& name) const
     return nullptr;
 }
 
-RegistryNode::Subkeys::value_type& RegistryNode::AddSubkeyEntry(const std::u16string& name)
+RegistryNode& RegistryNode::AddSubkey(const std::u16string& name)
 {
-    return *m_subkeys.try_emplace(name).first;
+    return m_subkeys.try_emplace(name).first->second;
 }
 
 void RegistryNode::RemoveSubkey(const std::u16string& name)

@@ -117,8 +117,7 @@ public:
 
     // Building: a subkey or value met again keeps the name it was first
     // given, as on Windows.
-    Subkeys::value_type& AddSubkeyEntry(const std::u16string& name);
-    RegistryNode& AddSubkey(const std::u16string& name) { return AddSubkeyEntry(name).second; }
+    RegistryNode& AddSubkey(const std::u16string& name);
     RegistryNode& AddSubkey(const wxString& name) { return AddSubkey(ToUtf16(name)); }
     RegistryNode* FindSubkey(const std::u16string& name);
     void RemoveSubkey(const std::u16string& name);
