@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -48,7 +49,7 @@ constexpr int GetHexDigit(char32_t c)
 
 // Whether Windows takes the two for the same name.
 bool IsSameName(const wxString& a, const wxString& b);
-inline bool IsSameName(const std::u16string& a, const std::u16string& b)
+inline bool IsSameName(std::u16string_view a, std::u16string_view b)
 {
     if ( a.size() != b.size() )
         return false;
