@@ -794,31 +794,26 @@ int ReadWholeFile(const wxString& path, wxMemoryBuffer& bytes)
     return 0;
 }
 
-bool ParseBytes(const void* bytes, size_t size, const wxString& name, RegistryTree& out, wxString& reason)
-{
-    out = RegistryTree();
-    if ( size > maxFileSize )
-    {
-        reason = LogFileError(name, _("file too large"));
-        return false;
-    }
-    TextLines lines(static_cast<const unsigned char*>(bytes), size);
-    FileFormat format;
-    if ( !FindHeader(lines, format) )
-    {
-        reason = LogFileError(name, _("not a registry file"));
-        return false;
-    }
-    Reader(format, name, out).ReadLines(lines);
-    return true;
-}
-
 } // anonymous namespace
 
 bool ParseRegistryText(const void* data, size_t size, const wxString& nameForMessages,
                        RegistryTree& out, wxString& reason)
 {
-    return ParseBytes(data, size, nameForMessages, out, reason);
+    out = RegistryTree();
+    if ( size > maxFileSize )
+    {
+        reason = LogFileError(nameForMessages, _("file too large"));
+        return false;
+    }
+    TextLines lines(static_cast<const unsigned char*>(data), size);
+    FileFormat format;
+    if ( !FindHeader(lines, format) )
+    {
+        reason = LogFileError(nameForMessages, _("not a registry file"));
+        return false;
+    }
+    Reader(format, nameForMessages, out).ReadLines(lines);
+    return true;
 }
 
 bool LoadRegistryFile(const wxString& path, RegistryTree& out, wxString& reason)
@@ -831,5 +826,5 @@ bool LoadRegistryFile(const wxString& path, RegistryTree& out, wxString& reason)
         reason = LogFileError(path, error == EFBIG ? _("file too large") : wxSysErrorMsgStr(error));
         return false;
     }
-    return ParseBytes(bytes.GetData(), bytes.GetDataLen(), path, out, reason);
+    return ParseRegistryText(bytes.GetData(), bytes.GetDataLen(), path, out, reason);
 }
