@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <csignal>
 #include <clocale>
-#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -92,7 +91,6 @@ ConsoleEncoder::ConsoleEncoder()
 {
     const std::string codeset = nl_langinfo(CODESET);
     m_converter = iconv_open((codeset + "//TRANSLIT").c_str(), "WCHAR_T");
-    m_asciiAsIs = codeset == "UTF-8" || codeset == "ANSI_X3.4-1968";
 }
 
 ConsoleEncoder::~ConsoleEncoder()
@@ -107,25 +105,6 @@ void ConsoleEncoder::Convert(const wxString& text, std::string& out)
     const size_t length = text.length();
     if ( m_converter == iconv_t(-1) )
         return;
-
-    // Nearly every line of a report is ASCII, which iconv would take a
-    // few dozen instructions a character over.
-    if ( m_asciiAsIs )
-    {
-        // Two loops the compiler makes vector code of.
-        uint32_t any = 0;
-        for ( size_t i = 0; i < length; ++i )
-            any |= static_cast<uint32_t>(units[i]);
-        if ( any < 0x80 )
-        {
-            const size_t start = out.size();
-            out.resize(start + length);
-            char* const bytes = &out[start];
-            for ( size_t i = 0; i < length; ++i )
-                bytes[i] = char(units[i]);
-            return;
-        }
-    }
 
     char* in = const_cast<char*>(reinterpret_cast<const char*>(units));
     size_t inLeft = length * sizeof(wchar_t);

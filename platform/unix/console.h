@@ -26,8 +26,6 @@ public:
 
 private:
     iconv_t m_converter;
-    // In these character sets ASCII is written as it is, with no state.
-    bool m_asciiAsIs;
 };
 
 } // namespace platform
