@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/unix/processregistry.h"
 #include "platform/unix/regtree.h"
 
 namespace

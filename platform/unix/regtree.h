@@ -1,14 +1,12 @@
 // The registry as Linux sees it: a read-only tree of keys held in memory,
-// read from a file by regfile.cpp, and the registry of the process. Names
-// keep their case and compare as Windows compares them (each UTF-16 code
-// unit upper-cased); value data are kept as Windows stores them, text as
-// UTF-16LE with its NUL.
+// which regfile.h reads from a file. Names keep their case and compare as
+// Windows compares them (each UTF-16 code unit upper-cased), and value data
+// are kept as Windows stores them, text as UTF-16LE with its NUL.
 #ifndef ASIOPROBE_PLATFORM_UNIX_REGTREE_H
 #define ASIOPROBE_PLATFORM_UNIX_REGTREE_H
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,17 +26,11 @@ enum RegistryValueType
     REG_QWORD = 11
 };
 
-// One UTF-16 code unit upper-cased as Windows does it, over the whole basic
+// Upper-cases one UTF-16 code unit as Windows does, over the whole basic
 // plane whatever the process's locale.
-char16_t UpperCaseBeyondAscii(char16_t c);
-inline char16_t UpperCaseUnit(char16_t c)
-{
-    if ( c < 0x80 )
-        return c >= 'a' && c <= 'z' ? char16_t(c - 'a' + 'A') : c;
-    return UpperCaseBeyondAscii(c);
-}
+char16_t UpperCaseUnit(char16_t c);
 
-// The value of a hex digit in either case, -1 for any other character.
+// Gives the value of a hex digit in either case, -1 for any other character.
 constexpr int GetHexDigit(char32_t c)
 {
     return c >= '0' && c <= '9' ? int(c - '0')
@@ -49,17 +41,7 @@ constexpr int GetHexDigit(char32_t c)
 
 // Whether Windows takes the two for the same name.
 bool IsSameName(const wxString& a, const wxString& b);
-inline bool IsSameName(std::u16string_view a, std::u16string_view b)
-{
-    if ( a.size() != b.size() )
-        return false;
-    for ( size_t i = 0; i < a.size(); ++i )
-    {
-        if ( a[i] != b[i] && UpperCaseUnit(a[i]) != UpperCaseUnit(b[i]) )
-            return false;
-    }
-    return true;
-}
+bool IsSameName(std::u16string_view a, std::u16string_view b);
 
 // Hand-written, not wxMBConvUTF16: names and data may hold lone surrogates,
 // which Windows allows and a converter refuses; they are kept.
@@ -156,37 +138,5 @@ private:
     RegistryNode m_machine;
     RegistryNode m_user;
 };
-
-// Both read the whole file (a pipe to its end) into `out`. A file that is
-// none of the three formats, empty or too large is refused: false, with one
-// error line in the log naming the file, and `out` empty; `reason` is that
-// line. A line that breaks a rule costs only itself (a key line also the
-// lines under it): one error line naming the file and the line, and the rest
-// is read.
-bool LoadRegistryFile(const wxString& path, RegistryTree& out, wxString& reason);
-bool ParseRegistryText(const void* data, size_t size, const wxString& nameForMessages,
-                       RegistryTree& out, wxString& reason);
-inline bool ParseRegistryText(const void* data, size_t size, const wxString& nameForMessages,
-                              RegistryTree& out)
-{
-    wxString reason;
-    return ParseRegistryText(data, size, nameForMessages, out, reason);
-}
-
-// The registry of the process, read once, on first use: the file named by
-// ASIOPROBE_REGISTRY; without it, system.reg of the user's Wine prefix
-// ($WINEPREFIX, else ~/.wine) as HKEY_LOCAL_MACHINE; without either, an
-// empty one. A file that cannot be read leaves it empty, with one error
-// line in the log.
-std::shared_ptr<const RegistryTree> GetSystemRegistry();
-
-// The Wine prefix the registry was read from; empty when it came from
-// elsewhere.
-wxString GetRegistryWinePrefix();
-
-// For tests: a registry of their own, from no prefix; or none, so that the
-// next use reads the environment again.
-void UseRegistry(RegistryTree tree);
-void ForgetRegistry();
 
 #endif
