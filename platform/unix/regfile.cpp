@@ -1,9 +1,10 @@
-// The reader for the files that hold a registry: the registry editor's
+// The loader reads the files that hold a registry: the registry editor's
 // exports ("Windows Registry Editor Version 5.00", "REGEDIT4") and Wine's
-// own files ("WINE REGISTRY Version 2"). A file is read whole and read line
-// by line into the tree, each line decoded to UTF-16 as it is reached. A
-// line that breaks a rule costs only itself, as in regedit's import and
-// Wine's loader: a key line also the values under it, a value line its value.
+// own files ("WINE REGISTRY Version 2"). A file is read whole, then line by
+// line into the tree, and each line is decoded to UTF-16 as it is reached.
+// A line that breaks a rule costs only itself, as in regedit's import and
+// Wine's loader: a key line also costs the values under it, a value line
+// its value.
 #include "platform/unix/regfile.h"
 
 #include <algorithm>
@@ -20,14 +21,14 @@ namespace
 {
 
 const size_t maxFileSize = size_t(256) << 20;
-// Windows' own limits.
+// The limits are Windows' own.
 const size_t maxKeyNameLength = 255;
 const size_t maxValueNameLength = 16383;
 const size_t maxKeyDepth = 512;
 
 typedef const char16_t* Pos;
 
-// Hand-written, not wxCSConv: iconv refuses the five bytes that code page
+// The decoder is hand-written, not wxCSConv, because iconv refuses the five bytes that code page
 // 1252 leaves undefined, which Windows maps to the control characters of
 // the same number.
 std::u16string DecodeWindows1252(const unsigned char* data, size_t size)
@@ -56,8 +57,8 @@ bool IsAscii(const unsigned char* data, size_t size)
     return any < 0x80;
 }
 
-// Text that is not UTF-16: UTF-8 when it is valid UTF-8, else the ANSI
-// code page.
+// Decodes text that is not UTF-16: as UTF-8 when it is valid UTF-8, else
+// in the ANSI code page.
 std::u16string DecodeNarrowText(const unsigned char* data, size_t size)
 {
     if ( IsAscii(data, size) )
@@ -73,10 +74,11 @@ std::u16string DecodeNarrowText(const unsigned char* data, size_t size)
     return ToUtf16(wxString(chars));
 }
 
-// The file's text a line at a time, each line decoded to UTF-16 as it is
-// reached, so that the bytes are the only copy of the file in memory: UTF-16LE
-// after its byte-order mark, or narrow text after an optional UTF-8 one,
-// UTF-8 when the whole of it is valid UTF-8, else the ANSI code page.
+// Gives the file's text a line at a time, each line decoded to UTF-16 as it
+// is reached, so that the bytes are the only copy of the file in memory. The
+// text is UTF-16LE after its byte-order mark, or narrow text after an
+// optional UTF-8 one: UTF-8 when the whole of it is valid UTF-8, else the
+// ANSI code page.
 class TextLines
 {
 public:
@@ -100,8 +102,8 @@ public:
                      == wxCONV_FAILED ? Ansi : Utf8;
     }
 
-    // The next line without its '\n', good until the next call; false past
-    // the last one.
+    // Gives the next line without its '\n', which stays good until the next
+    // call, or false past the last one.
     bool Next(Pos& begin, Pos& end)
     {
         if ( m_pos == m_end )
@@ -150,11 +152,11 @@ public:
     }
 
     int GetNumber() const { return m_number; }
-    // UTF-16 that ends in half a unit, which is dropped.
+    // Tells whether UTF-16 text ends in half a unit, which is dropped.
     bool IsOdd() const { return m_odd; }
-    // Whether the line read last ends the text without a '\n'.
+    // Tells whether the line read last ends the text without a '\n'.
     bool WasLast() const { return m_unterminated; }
-    // Whether the line read last holds a NUL.
+    // Tells whether the line read last holds a NUL.
     bool HasNul() const { return m_nul; }
 
 private:
@@ -197,7 +199,7 @@ bool StartsWith(Pos p, Pos end, const char* prefix)
     return true;
 }
 
-// Text as Windows stores it: UTF-16LE with its NUL.
+// Stores text as Windows stores it, in UTF-16LE with its NUL.
 std::vector<unsigned char> ToStoredText(const std::u16string& text)
 {
     std::vector<unsigned char> data(2 * text.size() + 2);
@@ -265,7 +267,8 @@ bool FindHeader(TextLines& lines, const FormatRules*& format)
     return false;
 }
 
-// An export's root key: one we keep, one we read past (-1), or none (-2).
+// Finds an export's root key: one that is kept, one that is read past (-1),
+// or none (-2).
 int FindExportRoot(const std::u16string& name)
 {
     static const struct
@@ -293,8 +296,8 @@ int FindExportRoot(const std::u16string& name)
     return -2;
 }
 
-// Wine's escapes, p past the backslash: the letters C has, "\[", "\]", \x
-// and up to four hex digits, and up to three octal digits.
+// Reads one of Wine's escapes from past its backslash: the letters C has,
+// "\[", "\]", \x and up to four hex digits, and up to three octal digits.
 bool ReadWineEscape(Pos& p, Pos end, char16_t& out)
 {
     static const struct
@@ -334,7 +337,8 @@ bool ReadWineEscape(Pos& p, Pos end, char16_t& out)
     return digits > 0;
 }
 
-// "hex(2):" and "str(7):", p past the parenthesis: the type in hex.
+// Reads the type in hex of "hex(2):" and "str(7):" from past the
+// parenthesis.
 bool ReadTypeNumber(Pos& p, Pos end, uint32_t& type)
 {
     type = 0;
@@ -347,8 +351,8 @@ bool ReadTypeNumber(Pos& p, Pos end, uint32_t& type)
     return true;
 }
 
-// Bytes in hex separated by commas, up to the line's end; `more` when a
-// backslash ends it, which joins the next line to the data.
+// Reads bytes in hex separated by commas up to the line's end, and sets
+// `more` when a backslash ends it, which joins the next line to the data.
 const char* ReadHexData(Pos p, Pos end, std::vector<unsigned char>& bytes, bool& more)
 {
     more = false;
@@ -410,7 +414,8 @@ private:
     void Refuse(const char* reason);
     const char* ReadLine(Pos p, Pos end);
     const char* ReadKeyLine(Pos p, Pos end);
-    const char* ReadWinePath(Pos p, Pos end, std::vector<std::u16string>& names);
+    std::u16string& AddName();
+    const char* ReadWinePath(Pos p, Pos end);
     const char* ReadValueLine(Pos p, Pos end);
     const char* ReadData(Pos p, Pos end, RegistryValue& value);
     const char* ReadQuoted(Pos& p, Pos end, std::u16string& out);
@@ -429,6 +434,11 @@ private:
     bool m_inKey = false;
     // The values go here; it is null under a key that is not kept.
     RegistryNode* m_key = nullptr;
+    // The key line being read has the first m_nameCount names. Their buffers
+    // serve from line to line, because a fresh vector of names for every key
+    // line costs `-l 1` on a fresh Wine prefix its bound in scripts/bench.
+    std::vector<std::u16string> m_names;
+    size_t m_nameCount = 0;
 };
 
 // Gives the next line without its "\r". A last line that ends in half a
@@ -487,11 +497,21 @@ const char* Reader::ReadLine(Pos p, Pos end)
     return wxTRANSLATE("unexpected text");
 }
 
+// Starts the next name of the key line's path.
+std::u16string& Reader::AddName()
+{
+    if ( m_nameCount == m_names.size() )
+        m_names.emplace_back();
+    std::u16string& name = m_names[m_nameCount++];
+    name.clear();
+    return name;
+}
+
 // Reads the names of a Wine key path, which end at the bracket that no
 // escape holds; a time stamp follows it. A "\\" separates the names.
-const char* Reader::ReadWinePath(Pos p, Pos end, std::vector<std::u16string>& names)
+const char* Reader::ReadWinePath(Pos p, Pos end)
 {
-    names.emplace_back();
+    std::u16string* name = &AddName();
     while ( p != end )
     {
         const char16_t c = *p++;
@@ -499,7 +519,7 @@ const char* Reader::ReadWinePath(Pos p, Pos end, std::vector<std::u16string>& na
             return nullptr;
         if ( c != '\\' )
         {
-            names.back() += c;
+            *name += c;
             continue;
         }
         if ( p == end )
@@ -508,11 +528,11 @@ const char* Reader::ReadWinePath(Pos p, Pos end, std::vector<std::u16string>& na
         if ( *p == '\\' )
         {
             ++p;
-            names.emplace_back();
+            name = &AddName();
         }
         else if ( ReadWineEscape(p, end, unescaped) )
         {
-            names.back() += unescaped;
+            *name += unescaped;
         }
         else
         {
@@ -532,12 +552,12 @@ const char* Reader::ReadKeyLine(Pos p, Pos end)
     if ( remove )
         ++p;
 
-    std::vector<std::u16string> names;
+    m_nameCount = 0;
     int root = m_wineRoot;
     size_t first = 0;   // the first name below the root
     if ( m_format.winePaths )
     {
-        if ( const char* reason = ReadWinePath(p, end, names) )
+        if ( const char* reason = ReadWinePath(p, end) )
             return reason;
     }
     else
@@ -554,11 +574,11 @@ const char* Reader::ReadKeyLine(Pos p, Pos end)
         {
             if ( q == end || *q == '\\' )
             {
-                names.emplace_back(name, size_t(q - name));
+                AddName().assign(name, size_t(q - name));
                 name = q + 1;
             }
         }
-        root = FindExportRoot(names[0]);
+        root = FindExportRoot(m_names[0]);
         first = 1;
         if ( root == -2 )
             return wxTRANSLATE("unknown root key");
@@ -566,32 +586,32 @@ const char* Reader::ReadKeyLine(Pos p, Pos end)
 
     // HKEY_CLASSES_ROOT is two keys down already.
     const size_t depth = root == RegistryTree::ClassesRoot ? 2 : 0;
-    for ( size_t i = first; i < names.size(); ++i )
+    for ( size_t i = first; i < m_nameCount; ++i )
     {
-        if ( names[i].empty() )
+        if ( m_names[i].empty() )
             return wxTRANSLATE("empty key name");
-        if ( names[i].size() > maxKeyNameLength )
+        if ( m_names[i].size() > maxKeyNameLength )
             return wxTRANSLATE("key name too long");
         if ( depth + i - first >= maxKeyDepth )
             return wxTRANSLATE("key nested too deep");
     }
     if ( root < 0 )
         return nullptr;
-    if ( remove && names.size() == first )
+    if ( remove && m_nameCount == first )
         return wxTRANSLATE("cannot remove a root key");
 
     RegistryNode* key = &m_tree.GetRootNode(static_cast<RegistryTree::Root>(root));
     if ( remove )
     {
-        for ( size_t i = first; key && i + 1 < names.size(); ++i )
-            key = key->FindSubkey(names[i]);
+        for ( size_t i = first; key && i + 1 < m_nameCount; ++i )
+            key = key->FindSubkey(m_names[i]);
         if ( key )
-            key->RemoveSubkey(names.back());
+            key->RemoveSubkey(m_names[m_nameCount - 1]);
         return nullptr;
     }
 
-    for ( size_t i = first; i < names.size(); ++i )
-        key = &key->AddSubkey(names[i]);
+    for ( size_t i = first; i < m_nameCount; ++i )
+        key = &key->AddSubkey(m_names[i]);
     m_key = key;
     return nullptr;
 }

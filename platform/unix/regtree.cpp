@@ -6,30 +6,17 @@
 #include <algorithm>
 #include <cwctype>
 
-char16_t UpperCaseUnit(char16_t c)
+char16_t UpperCaseBeyondAscii(char16_t c)
 {
     if ( c >= 0xD800 && c <= 0xDFFF )
         return c;
     // The process's own locale may be "C", which upper-cases ASCII only;
     // Windows upper-cases the whole of the basic plane.
     static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-    // Without that locale the "C" one still upper-cases ASCII, as before.
     if ( !unicode )
-        return c >= 'a' && c <= 'z' ? char16_t(c - 'a' + 'A') : c;
+        return c;
     const wint_t upper = towupper_l(c, unicode);
     return upper < 0x10000 ? char16_t(upper) : c;
-}
-
-bool IsSameName(std::u16string_view a, std::u16string_view b)
-{
-    if ( a.size() != b.size() )
-        return false;
-    for ( size_t i = 0; i < a.size(); ++i )
-    {
-        if ( a[i] != b[i] && UpperCaseUnit(a[i]) != UpperCaseUnit(b[i]) )
-            return false;
-    }
-    return true;
 }
 
 bool IsSameName(const wxString& a, const wxString& b)

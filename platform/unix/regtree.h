@@ -14,7 +14,7 @@
 
 #include <wx/string.h>
 
-// Value types, numbered as Windows numbers them.
+// The value types are numbered as Windows numbers them.
 enum RegistryValueType
 {
     REG_NONE = 0,
@@ -27,8 +27,17 @@ enum RegistryValueType
 };
 
 // Upper-cases one UTF-16 code unit as Windows does, over the whole basic
-// plane whatever the process's locale.
-char16_t UpperCaseUnit(char16_t c);
+// plane whatever the process's locale. ASCII is upper-cased inline, and
+// IsSameName below with it, because names are hashed and compared a code
+// unit at a time as the tree is built: without that, `-l 1` on a fresh Wine
+// prefix misses its bound in scripts/bench.
+char16_t UpperCaseBeyondAscii(char16_t c);
+inline char16_t UpperCaseUnit(char16_t c)
+{
+    if ( c < 0x80 )
+        return c >= 'a' && c <= 'z' ? char16_t(c - 'a' + 'A') : c;
+    return UpperCaseBeyondAscii(c);
+}
 
 // Gives the value of a hex digit in either case, -1 for any other character.
 constexpr int GetHexDigit(char32_t c)
@@ -41,24 +50,35 @@ constexpr int GetHexDigit(char32_t c)
 
 // Whether Windows takes the two for the same name.
 bool IsSameName(const wxString& a, const wxString& b);
-bool IsSameName(std::u16string_view a, std::u16string_view b);
+inline bool IsSameName(std::u16string_view a, std::u16string_view b)
+{
+    if ( a.size() != b.size() )
+        return false;
+    for ( size_t i = 0; i < a.size(); ++i )
+    {
+        if ( a[i] != b[i] && UpperCaseUnit(a[i]) != UpperCaseUnit(b[i]) )
+            return false;
+    }
+    return true;
+}
 
 // Hand-written, not wxMBConvUTF16: names and data may hold lone surrogates,
 // which Windows allows and a converter refuses; they are kept.
 std::u16string ToUtf16(const wxString& text);
 wxString MakeString(const char16_t* text, size_t length);
 
-// The data as the registry reads text: UTF-16LE code units up to the first
-// NUL, whatever the value's type; an odd last byte is dropped.
+// Reads the data as the registry reads text: UTF-16LE code units up to the
+// first NUL, whatever the value's type. An odd last byte is dropped.
 wxString ReadTextData(const std::vector<unsigned char>& data);
 
-// Windows' order of names: upper-cased code units compared as numbers.
+// Orders names as Windows does, comparing upper-cased code units as numbers.
 struct WindowsOrder
 {
     bool operator()(const std::u16string& a, const std::u16string& b) const;
 };
 
-// Windows finds a name whatever its case.
+// The hash and the comparison ignore case, because Windows finds a name
+// whatever its case.
 struct NameHash
 {
     size_t operator()(const std::u16string& name) const;
@@ -70,7 +90,9 @@ struct SameName
 
 struct RegistryValue
 {
-    std::u16string name;   // as first set; "" is the default value
+    // The name keeps the case it was first set with; "" names the default
+    // value.
+    std::u16string name;
     uint32_t type = REG_NONE;
     std::vector<unsigned char> data;
 
@@ -79,26 +101,27 @@ struct RegistryValue
     const std::vector<unsigned char>& GetData() const { return data; }
 };
 
-// A key knows its subkeys by name; the name is the parent's.
+// A key knows its subkeys by name, so a key's own name is kept by its
+// parent.
 class RegistryNode
 {
 public:
-    // Each under the name it was first given.
+    // Each subkey is kept under the name it was first given.
     typedef std::unordered_map<std::u16string, RegistryNode, NameHash, SameName> Subkeys;
 
     const Subkeys& GetSubkeys() const { return m_subkeys; }
-    // Their names in the order Windows enumerates them.
+    // Gives the subkeys' names in the order Windows enumerates them.
     std::vector<std::u16string> GetSubkeyNamesInOrder() const;
     size_t GetSubkeyCount() const { return m_subkeys.size(); }
     const RegistryNode* FindSubkey(const wxString& name) const;
     const RegistryNode* FindSubkey(const std::u16string& name) const;
-    // The key at a backslash-separated path below this one ("" is this one);
-    // null when there is none. An empty name on the path names no key.
+    // Finds the key at a backslash-separated path below this one ("" is this
+    // one), or gives null. An empty name on the path names no key.
     const RegistryNode* FindPath(const wxString& path) const;
-    // Null when there is none.
+    // Finds the value of that name, or gives null.
     const RegistryValue* FindValue(const wxString& name) const;
 
-    // Building: a subkey or value met again keeps the name it was first
+    // A subkey or value that is added again keeps the name it was first
     // given, as on Windows.
     RegistryNode& AddSubkey(const std::u16string& name);
     RegistryNode& AddSubkey(const wxString& name) { return AddSubkey(ToUtf16(name)); }
@@ -112,24 +135,24 @@ public:
 
 private:
     Subkeys m_subkeys;
-    // As Windows keeps them: a list in the order they were first set,
-    // searched from the start.
+    // The values are kept as Windows keeps them, in a list in the order they
+    // were first set that is searched from the start.
     std::vector<RegistryValue> m_values;
 };
 
 class RegistryTree
 {
 public:
-    // In the order of RegKey::StdKey.
+    // The roots are in the order of RegKey::StdKey.
     enum Root { ClassesRoot, CurrentUser, LocalMachine };
 
-    // HKEY_CLASSES_ROOT is HKEY_LOCAL_MACHINE\SOFTWARE\Classes, made here
-    // when missing.
+    // Gives a root's key. HKEY_CLASSES_ROOT is the key
+    // HKEY_LOCAL_MACHINE\SOFTWARE\Classes, which is made when it is missing.
     RegistryNode& GetRootNode(Root root);
 
-    // The key at a backslash-separated path below the root ("" is the root
-    // itself); null when there is none. HKEY_CLASSES_ROOT itself is always
-    // there, as on Windows.
+    // Finds the key at a backslash-separated path below the root ("" is the
+    // root itself), or gives null. HKEY_CLASSES_ROOT itself is always there,
+    // as on Windows.
     const RegistryNode* FindKey(Root root, const wxString& path) const;
 
     bool IsEmpty() const { return m_machine.IsEmpty() && m_user.IsEmpty(); }
