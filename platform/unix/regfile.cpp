@@ -49,6 +49,9 @@ std::u16string DecodeWindows1252(const unsigned char* data, size_t size)
     return out;
 }
 
+// ASCII text, which nearly every file is, is widened as it is instead of
+// going through wxMBConvStrictUTF8 a line at a time: without that, `-l 1`
+// on a fresh Wine prefix misses its bound in scripts/bench.
 bool IsAscii(const unsigned char* data, size_t size)
 {
     unsigned char any = 0;
