@@ -1,6 +1,6 @@
-// A path beginning with "/" is a host path. Drive paths exist only in the
-// Wine prefix the registry was read from; anything else (relative paths,
-// "\\server\share") names no file here.
+// Paths on Linux: a path beginning with "/" is a host path, drive paths
+// exist only in the Wine prefix the registry was read from, and anything
+// else (relative paths, "\\server\share") names no file here.
 #include "platform/paths.h"
 #include "platform/unix/paths.h"
 
@@ -59,7 +59,7 @@ std::vector<wxString> SplitDosPath(const wxString& path)
     return names;
 }
 
-// The entry of the directory that names the same file for Wine.
+// Finds the entry of the directory that names the same file for Wine.
 bool FindEntry(const wxString& directory, const wxString& name, wxString& found)
 {
     if ( PathExists(directory + "/" + name) )
@@ -131,7 +131,7 @@ bool FileExists(const wxString& path)
     return ResolveDosPath(path, hostPath) && stat(hostPath.fn_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-// One process here loads the libraries of both views, and sees the paths
+// One process here loads the libraries of both views, so it sees the paths
 // of both alike.
 bool FileExistsInView(const wxString& path, int)
 {

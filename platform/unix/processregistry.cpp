@@ -16,12 +16,14 @@ struct SystemRegistry
 {
     std::shared_ptr<const RegistryTree> tree;
     wxString winePrefix;
-    wxString file;   // the file named by ASIOPROBE_REGISTRY
-    wxString error;   // why the registry named could not be read
+    // The file is the one that ASIOPROBE_REGISTRY names.
+    wxString file;
+    // The error says why the registry named could not be read.
+    wxString error;
 };
 
-// Never destroyed: the tree is memory the process gives back as it ends,
-// still reachable from here.
+// The state is never destroyed: the tree is memory that the process gives
+// back as it ends, and it stays reachable from here.
 SystemRegistry& GetState()
 {
     static SystemRegistry* state = new SystemRegistry;
@@ -58,7 +60,7 @@ void LoadSystemRegistry(SystemRegistry& state)
     wxLog::EnableLogging(wasLogging);
 }
 
-// The registry of the process, read on first use.
+// Reads the registry of the process on first use.
 const SystemRegistry& GetLoadedState()
 {
     SystemRegistry& state = GetState();

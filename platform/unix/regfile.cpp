@@ -557,7 +557,8 @@ const char* Reader::ReadKeyLine(Pos p, Pos end)
 
     m_nameCount = 0;
     int root = m_wineRoot;
-    size_t first = 0;   // the first name below the root
+    // The names below the root start at `first`.
+    size_t first = 0;
     if ( m_format.winePaths )
     {
         if ( const char* reason = ReadWinePath(p, end) )

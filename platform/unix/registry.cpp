@@ -1,5 +1,5 @@
-// The RegKey stand-in: Windows' registry calls answered from the tree of
-// the process's registry, with Windows' error codes and texts.
+// The RegKey stand-in answers Windows' registry calls from the tree of the
+// process's registry, and fails with Windows' error codes and texts.
 #include "platform/registry.h"
 
 #include <algorithm>
@@ -18,8 +18,8 @@ namespace
 {
 
 // ----------------------------------------------------------------------------
-// Windows' error codes and texts, so that a failure reads on Linux as it
-// would in a log line written on Windows
+// Windows' error codes and texts are copied, so that a failure reads on
+// Linux as it would in a log line written on Windows.
 // ----------------------------------------------------------------------------
 
 const long ERROR_SUCCESS = 0;
@@ -27,8 +27,8 @@ const long ERROR_FILE_NOT_FOUND = 2;
 const long ERROR_ACCESS_DENIED = 5;
 const long ERROR_INVALID_HANDLE = 6;
 
-// What wxLogSysError appends to its message: " (error 2: The system cannot
-// find the file specified.)".
+// Logs the message with what wxLogSysError appends to it: " (error 2: The
+// system cannot find the file specified.)".
 void LogError(const wxString& message, long code)
 {
     static const struct
@@ -82,8 +82,8 @@ bool FindEnvironmentVariable(const wxString& name, wxString& value)
     return false;
 }
 
-// As ExpandEnvironmentStringsW does it: an unknown %NAME% stays as it is,
-// and so does a % with no other after it.
+// Expands variables as ExpandEnvironmentStringsW does: an unknown %NAME%
+// stays as it is, and so does a % with no other after it.
 wxString ExpandEnvironmentVariables(const wxString& text)
 {
     wxString out;
@@ -127,8 +127,9 @@ RegistryTree::Root GetTreeRoot(RegKey::StdKey root)
     return RegistryTree::LocalMachine;
 }
 
-// Whether `path` starts with the key `name`; `rest` is what comes after
-// it and its separator. An empty name keeps its place: it names no key.
+// Tells whether `path` starts with the key `name`, and gives in `rest` what
+// comes after it and its separator. An empty name keeps its place, because
+// it names no key.
 bool StartsWithKey(const wxString& path, const char* name, wxString& rest)
 {
     const size_t length = strlen(name);
@@ -145,9 +146,9 @@ bool StartsWithKey(const wxString& path, const char* name, wxString& rest)
     return true;
 }
 
-// Where the file keeps what the 32-bit view names: the keys of
-// HKLM\Software and the classes of HKCR\CLSID have a copy of their own
-// below Wow6432Node; HKLM\Software\Classes is HKCR in both views.
+// Maps a path to where the file keeps what the 32-bit view names: the keys
+// of HKLM\Software and the classes of HKCR\CLSID have a copy of their own
+// below Wow6432Node, and HKLM\Software\Classes is HKCR in both views.
 void MapTo32BitView(RegistryTree::Root& root, wxString& path)
 {
     wxString software, classes, ignored;
@@ -289,8 +290,8 @@ bool RegKey::GetNextKey(wxString& name, long& index) const
         return false;
     }
 
-    // A key without subkeys lists its none again: the tree it holds stays
-    // as it is.
+    // A key without subkeys copies its none again, which costs nothing,
+    // because the tree it holds stays as it is.
     if ( m_subkeyNames.empty() )
         m_subkeyNames = m_node->GetSubkeyNamesInOrder();
     // Windows takes the index as unsigned: a negative one is past the end.
