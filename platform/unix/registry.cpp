@@ -1,4 +1,5 @@
-// The registry of the process and the RegKey stand-in over it.
+// The RegKey stand-in answers Windows' registry calls from the tree of the
+// process's registry, and fails with Windows' error codes and texts.
 #include "platform/registry.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
-#include "platform/unix/paths.h"
+#include "platform/unix/processregistry.h"
 #include "platform/unix/regtree.h"
 
 extern char** environ;
@@ -17,67 +18,8 @@ namespace
 {
 
 // ----------------------------------------------------------------------------
-// The registry of the process
-// ----------------------------------------------------------------------------
-
-struct SystemRegistry
-{
-    std::shared_ptr<const RegistryTree> tree;
-    wxString winePrefix;
-    wxString file;   // the file named by ASIOPROBE_REGISTRY
-    wxString error;   // why the registry named could not be read
-};
-
-// Never destroyed: the tree is memory the process gives back as it ends,
-// still reachable from here.
-SystemRegistry& GetState()
-{
-    static SystemRegistry* state = new SystemRegistry;
-    return *state;
-}
-
-void LoadSystemRegistry(SystemRegistry& state)
-{
-    // The file's errors are the user's to see, even when the call that
-    // happens to read it first runs with logging off.
-    const bool wasLogging = wxLog::EnableLogging(true);
-
-    std::shared_ptr<RegistryTree> tree = std::make_shared<RegistryTree>();
-    wxString path, prefix;
-    if ( wxGetEnv("ASIOPROBE_REGISTRY", &path) && !path.empty() )
-    {
-        state.file = path;
-        LoadRegistryFile(path, *tree, state.error);
-    }
-    else if ( wxGetEnv("WINEPREFIX", &prefix) && !prefix.empty() )
-    {
-        state.winePrefix = prefix;
-        LoadRegistryFile(prefix + "/system.reg", *tree, state.error);
-    }
-    else if ( wxGetEnv("HOME", &prefix) && !prefix.empty()
-              && platform::IsRegularFile(prefix + "/.wine/system.reg") )
-    {
-        // Only a prefix asked for by name is an error when it is missing.
-        state.winePrefix = prefix + "/.wine";
-        LoadRegistryFile(state.winePrefix + "/system.reg", *tree, state.error);
-    }
-    state.tree = tree;
-
-    wxLog::EnableLogging(wasLogging);
-}
-
-// The registry of the process, read on first use.
-const SystemRegistry& GetLoadedState()
-{
-    SystemRegistry& state = GetState();
-    if ( !state.tree )
-        LoadSystemRegistry(state);
-    return state;
-}
-
-// ----------------------------------------------------------------------------
-// Windows' error codes and texts, so that a failure reads on Linux as it
-// would in a log line written on Windows
+// Windows' error codes and texts are copied, so that a failure reads on
+// Linux as it would in a log line written on Windows.
 // ----------------------------------------------------------------------------
 
 const long ERROR_SUCCESS = 0;
@@ -85,8 +27,8 @@ const long ERROR_FILE_NOT_FOUND = 2;
 const long ERROR_ACCESS_DENIED = 5;
 const long ERROR_INVALID_HANDLE = 6;
 
-// What wxLogSysError appends to its message: " (error 2: The system cannot
-// find the file specified.)".
+// Logs the message with what wxLogSysError appends to it: " (error 2: The
+// system cannot find the file specified.)".
 void LogError(const wxString& message, long code)
 {
     static const struct
@@ -140,8 +82,8 @@ bool FindEnvironmentVariable(const wxString& name, wxString& value)
     return false;
 }
 
-// As ExpandEnvironmentStringsW does it: an unknown %NAME% stays as it is,
-// and so does a % with no other after it.
+// Expands variables as ExpandEnvironmentStringsW does: an unknown %NAME%
+// stays as it is, and so does a % with no other after it.
 wxString ExpandEnvironmentVariables(const wxString& text)
 {
     wxString out;
@@ -185,8 +127,9 @@ RegistryTree::Root GetTreeRoot(RegKey::StdKey root)
     return RegistryTree::LocalMachine;
 }
 
-// Whether `path` starts with the key `name`; `rest` is what comes after
-// it and its separator. An empty name keeps its place: it names no key.
+// Tells whether `path` starts with the key `name`, and gives in `rest` what
+// comes after it and its separator. An empty name keeps its place, because
+// it names no key.
 bool StartsWithKey(const wxString& path, const char* name, wxString& rest)
 {
     const size_t length = strlen(name);
@@ -203,9 +146,9 @@ bool StartsWithKey(const wxString& path, const char* name, wxString& rest)
     return true;
 }
 
-// Where the file keeps what the 32-bit view names: the keys of
-// HKLM\Software and the classes of HKCR\CLSID have a copy of their own
-// below Wow6432Node; HKLM\Software\Classes is HKCR in both views.
+// Maps a path to where the file keeps what the 32-bit view names: the keys
+// of HKLM\Software and the classes of HKCR\CLSID have a copy of their own
+// below Wow6432Node, and HKLM\Software\Classes is HKCR in both views.
 void MapTo32BitView(RegistryTree::Root& root, wxString& path)
 {
     wxString software, classes, ignored;
@@ -347,8 +290,8 @@ bool RegKey::GetNextKey(wxString& name, long& index) const
         return false;
     }
 
-    // A key without subkeys lists its none again: the tree it holds stays
-    // as it is.
+    // A key without subkeys copies its none again, which costs nothing,
+    // because the tree it holds stays as it is.
     if ( m_subkeyNames.empty() )
         m_subkeyNames = m_node->GetSubkeyNamesInOrder();
     // Windows takes the index as unsigned: a negative one is past the end.
@@ -385,43 +328,4 @@ wxString RegKey::GetName(bool shortPrefix) const
     if ( !m_path.empty() )
         name << "\\" << m_path;
     return name;
-}
-
-// ----------------------------------------------------------------------------
-// The registry of the process
-// ----------------------------------------------------------------------------
-
-std::shared_ptr<const RegistryTree> GetSystemRegistry()
-{
-    return GetLoadedState().tree;
-}
-
-wxString GetRegistryWinePrefix()
-{
-    return GetLoadedState().winePrefix;
-}
-
-void UseRegistry(RegistryTree tree)
-{
-    SystemRegistry& state = GetState();
-    state = SystemRegistry();
-    state.tree = std::make_shared<RegistryTree>(std::move(tree));
-}
-
-void ForgetRegistry()
-{
-    GetState() = SystemRegistry();
-}
-
-void platform::GetRegistrySource(wxString& kind, wxString& path)
-{
-    const SystemRegistry& state = GetLoadedState();
-    path = !state.file.empty() ? state.file : state.winePrefix;
-    kind = !state.file.empty() ? "file" : !state.winePrefix.empty() ? "winePrefix" : "none";
-}
-
-bool platform::LoadRegistry(wxString& reason)
-{
-    reason = GetLoadedState().error;
-    return reason.empty();
 }

@@ -1,4 +1,5 @@
-// The registry tree: keys and values in standard sets, in Windows' order.
+// The registry tree keeps keys and values in standard containers and gives
+// them in Windows' order.
 #include "platform/unix/regtree.h"
 
 #include <locale.h>
@@ -99,7 +100,7 @@ bool WindowsOrder::operator()(const std::u16string& a, const std::u16string& b) 
 
 size_t NameHash::operator()(const std::u16string& name) const
 {
-    // std::hash has no form that ignores case; this is FNV-1a.
+    // The hash is FNV-1a, because std::hash has no form that ignores case.
     uint64_t hash = 14695981039346656037u;
     for ( char16_t c : name )
         hash = (hash ^ UpperCaseUnit(c)) * 1099511628211u;
@@ -112,9 +113,10 @@ size_t NameHash::operator()(const std::u16string& name) const
 
 std::vector<std::u16string> RegistryNode::GetSubkeyNamesInOrder() const
 {
-    // Sorted as copies side by side: sorting the subkeys where they lie
-    // misses the cache at every comparison once a key has many, and time no
-    // longer grows linearly with the drivers (scripts/bench).
+    // The names are sorted as copies side by side, because sorting the
+    // subkeys where they lie misses the cache at every comparison once a key
+    // has many, and time then no longer grows linearly with the drivers
+    // (scripts/bench).
     std::vector<std::u16string> names;
     names.reserve(m_subkeys.size());
     for ( const Subkeys::value_type& subkey : m_subkeys )
