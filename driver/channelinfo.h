@@ -28,7 +28,7 @@ public:
     const std::string& GetRejectedName() const { return rejectedName; }
 
 private:
-    friend class DriverFacts;
+    friend class ChildProtocol;
 
     int32_t channel;
     bool isInput;

@@ -52,7 +52,7 @@ public:
 
 private:
     // Sends a snapshot to another process and makes it again there.
-    friend class DriverFacts;
+    friend class ChildProtocol;
 
     bool CollectChannels(DriverEntry& entry, bool input);
     bool Failed(DriverFailure::Step step, ASIOError result);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/driverfacts.h"
+#include "app/childprotocol.h"
 
 namespace
 {
@@ -15,7 +15,7 @@ namespace
 std::vector<std::string> Sent(const DriverInfo& info, bool channels)
 {
     std::vector<std::string> lines;
-    DriverFacts::SendAnswers(info, channels, [&lines](const std::string& line) {
+    ChildProtocol::SendAnswers(info, channels, [&lines](const std::string& line) {
         lines.push_back(line);
     });
     return lines;
@@ -32,25 +32,25 @@ const std::vector<std::string> kOddAnswers = {
 
 } // anonymous namespace
 
-TEST(DriverFacts, TheDriverComesBackAsItWent)
+TEST(ChildProtocol, TheDriverComesBackAsItWent)
 {
     DriverEntry sent;
     const wxString name = wxString::FromUTF8("Caf\xc3\xa9 \"Quoted\" name\n") + wxUniChar(0xD800);
     sent.Describe(name, "{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}", "C:\\Program Files\\x.dll", 32);
     DriverEntry read;
-    ASSERT_TRUE(DriverFacts::ReadDriverLine(DriverFacts::DriverLine(sent), read));
+    ASSERT_TRUE(ChildProtocol::ReadDriverLine(ChildProtocol::DriverLine(sent), read));
     EXPECT_EQ(name, read.GetName());
     EXPECT_EQ(sent.GetClsid(), read.GetClsid());
     EXPECT_EQ(sent.GetPath(), read.GetPath());
     EXPECT_EQ(32, read.GetViewBits());
-    EXPECT_EQ(std::string::npos, DriverFacts::DriverLine(sent).find('\n'));
+    EXPECT_EQ(std::string::npos, ChildProtocol::DriverLine(sent).find('\n'));
 }
 
-TEST(DriverFacts, AnswersComeBackAsTheyWent)
+TEST(ChildProtocol, AnswersComeBackAsTheyWent)
 {
     DriverInfo info;
     for ( const std::string& line : kOddAnswers )
-        ASSERT_TRUE(DriverFacts::TakeAnswer(line, info)) << line;
+        ASSERT_TRUE(ChildProtocol::TakeAnswer(line, info)) << line;
     EXPECT_EQ(kOddAnswers, Sent(info, true));
     EXPECT_TRUE(std::isnan(info.GetSampleRate()));
     EXPECT_TRUE(info.GetSupportedRates().IsEmpty());
@@ -59,22 +59,22 @@ TEST(DriverFacts, AnswersComeBackAsTheyWent)
     EXPECT_EQ(7, info.GetChannel(0, false).GetChannel());
     EXPECT_TRUE(info.GetChannel(0, false).IsInput());
     EXPECT_EQ(wxString(L"A") + wxUniChar(0xD800), info.GetChannel(0, false).GetName());
-    EXPECT_TRUE(DriverFacts::IsComplete(info, true));
+    EXPECT_TRUE(ChildProtocol::IsComplete(info, true));
     // Below level 3 the channels stay in the child.
     EXPECT_EQ(std::vector<std::string>(1, kOddAnswers[0]), Sent(info, false));
 
     DriverInfo rates;
-    ASSERT_TRUE(DriverFacts::TakeAnswer("details 2 2 0 1 1 1 1 4676829883349860352 0 0 0 0 "
+    ASSERT_TRUE(ChildProtocol::TakeAnswer("details 2 2 0 1 1 1 1 4676829883349860352 0 0 0 0 "
                                         "44100,48000", rates));
     EXPECT_EQ(48000.0, rates.GetSampleRate());
     ASSERT_EQ(2u, rates.GetSupportedRates().GetCount());
     EXPECT_EQ(48000, rates.GetSupportedRates()[1]);
     // Two inputs promised, none came.
-    EXPECT_FALSE(DriverFacts::IsComplete(rates, true));
-    EXPECT_TRUE(DriverFacts::IsComplete(rates, false));
+    EXPECT_FALSE(ChildProtocol::IsComplete(rates, true));
+    EXPECT_TRUE(ChildProtocol::IsComplete(rates, false));
 }
 
-TEST(DriverFacts, AFailureComesBackAsItWent)
+TEST(ChildProtocol, AFailureComesBackAsItWent)
 {
     DriverFailure sent;
     sent.step = DriverFailure::kChannelInfo;
@@ -85,7 +85,7 @@ TEST(DriverFacts, AFailureComesBackAsItWent)
     sent.rejectedMessage = std::string("\xff\0x", 3);
     sent.call = "getChannelInfo";
     DriverFailure read;
-    ASSERT_TRUE(DriverFacts::TakeFailure(DriverFacts::FailureLine(sent), read));
+    ASSERT_TRUE(ChildProtocol::TakeFailure(ChildProtocol::FailureLine(sent), read));
     EXPECT_EQ(sent.step, read.step);
     EXPECT_EQ(sent.code, read.code);
     EXPECT_EQ(sent.channel, read.channel);
@@ -95,7 +95,7 @@ TEST(DriverFacts, AFailureComesBackAsItWent)
     EXPECT_EQ(sent.call, read.call);
 }
 
-TEST(DriverFacts, AGarbledLineIsRefusedWhole)
+TEST(ChildProtocol, AGarbledLineIsRefusedWhole)
 {
     static const char* const kAnswers[] = {
         "details -1 1 1 64 2048 256 -1 9221120237041090560 1 259 288",   // cut short
@@ -116,8 +116,8 @@ TEST(DriverFacts, AGarbledLineIsRefusedWhole)
     for ( const char* line : kAnswers )
     {
         DriverInfo info;
-        ASSERT_TRUE(DriverFacts::TakeAnswer(kOddAnswers[0], info));
-        EXPECT_FALSE(DriverFacts::TakeAnswer(line, info)) << line;
+        ASSERT_TRUE(ChildProtocol::TakeAnswer(kOddAnswers[0], info));
+        EXPECT_FALSE(ChildProtocol::TakeAnswer(line, info)) << line;
         EXPECT_EQ(std::vector<std::string>(1, kOddAnswers[0]), Sent(info, true)) << line;
     }
 
@@ -132,7 +132,7 @@ TEST(DriverFacts, AGarbledLineIsRefusedWhole)
     for ( const char* line : kFailures )
     {
         DriverFailure failure;
-        EXPECT_FALSE(DriverFacts::TakeFailure(line, failure)) << line;
+        EXPECT_FALSE(ChildProtocol::TakeFailure(line, failure)) << line;
         EXPECT_EQ(DriverFailure::kNone, failure.step) << line;
     }
 
@@ -144,7 +144,7 @@ TEST(DriverFacts, AGarbledLineIsRefusedWhole)
     };
     for ( const char* line : kDrivers )
     {
-        EXPECT_FALSE(DriverFacts::ReadDriverLine(line, entry)) << line;
+        EXPECT_FALSE(ChildProtocol::ReadDriverLine(line, entry)) << line;
         EXPECT_EQ("kept", entry.GetName()) << line;
     }
 }

@@ -1,4 +1,4 @@
-#include "app/driverfacts.h"
+#include "app/childprotocol.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -155,13 +155,13 @@ std::string Number(int64_t value)
 
 } // anonymous namespace
 
-std::string DriverFacts::DriverLine(const DriverEntry& entry)
+std::string ChildProtocol::DriverLine(const DriverEntry& entry)
 {
     return "driver " + Number(entry.GetViewBits()) + " " + EncodeText(entry.GetName()) + " "
         + EncodeText(entry.GetClsid()) + " " + EncodeText(entry.GetPath());
 }
 
-bool DriverFacts::ReadDriverLine(const std::string& line, DriverEntry& entry)
+bool ChildProtocol::ReadDriverLine(const std::string& line, DriverEntry& entry)
 {
     const std::vector<std::string> words = Words(line);
     int32_t view;
@@ -174,7 +174,7 @@ bool DriverFacts::ReadDriverLine(const std::string& line, DriverEntry& entry)
     return true;
 }
 
-void DriverFacts::SendAnswers(const DriverInfo& info, bool channels, const Sink& sink)
+void ChildProtocol::SendAnswers(const DriverInfo& info, bool channels, const Sink& sink)
 {
     std::string rates;
     for ( size_t i = 0; i < info.supportedRates.GetCount(); ++i )
@@ -201,7 +201,7 @@ void DriverFacts::SendAnswers(const DriverInfo& info, bool channels, const Sink&
     }
 }
 
-std::string DriverFacts::FailureLine(const DriverFailure& failure)
+std::string ChildProtocol::FailureLine(const DriverFailure& failure)
 {
     return "failed " + Number(failure.step) + " " + Number(failure.code) + " "
         + Number(failure.channel) + " " + (failure.input ? "1 " : "0 ")
@@ -209,7 +209,7 @@ std::string DriverFacts::FailureLine(const DriverFailure& failure)
         + EncodeText(failure.call);
 }
 
-bool DriverFacts::TakeAnswer(const std::string& line, DriverInfo& info)
+bool ChildProtocol::TakeAnswer(const std::string& line, DriverInfo& info)
 {
     const std::vector<std::string> words = Words(line);
     if ( words[0] == "details" && words.size() == 14 )
@@ -259,7 +259,7 @@ bool DriverFacts::TakeAnswer(const std::string& line, DriverInfo& info)
     return false;
 }
 
-bool DriverFacts::TakeFailure(const std::string& line, DriverFailure& failure)
+bool ChildProtocol::TakeFailure(const std::string& line, DriverFailure& failure)
 {
     const std::vector<std::string> words = Words(line);
     DriverFailure read;
@@ -278,7 +278,7 @@ bool DriverFacts::TakeFailure(const std::string& line, DriverFailure& failure)
     return true;
 }
 
-bool DriverFacts::IsComplete(const DriverInfo& info, bool channels)
+bool ChildProtocol::IsComplete(const DriverInfo& info, bool channels)
 {
     return !channels || (info.inputChannels.GetCount() == size_t(std::max(info.numInputs, 0))
                          && info.outputChannels.GetCount() == size_t(std::max(info.numOutputs, 0)));

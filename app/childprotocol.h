@@ -1,11 +1,22 @@
-// What the parent and a child that questions one driver for it tell each
-// other over their channel (app/isolation.h), as lines of text: the
-// driver to question, and the driver's answers or where questioning
-// stopped. The child sends facts, not report lines, so that the parent's
-// one writer renders every block, text or JSON, as it renders a driver
-// questioned in process. A line cut short or garbled is refused whole.
-#ifndef ASIOPROBE_APP_DRIVERFACTS_H
-#define ASIOPROBE_APP_DRIVERFACTS_H
+// What the parent and a child that questions one driver for it
+// (app/childquestioner.h, app/questionchild.h) tell each other over their
+// channel, one line at a time:
+//
+//   parent -> child   "driver ..."   the entry to question, as the scan found it
+//   child -> parent   "in <call>"    the driver call it is about to make
+//   child -> parent   "details ...", "channel ..."   the answers, or
+//                     "failed ..."   where questioning stopped
+//   child -> parent   "printed"      all of it is sent
+//   parent -> child   "release"      the block is out: release the driver
+//   child -> parent   "released"     the driver is given back
+//
+// The report, and the moment of each driver's Release, are therefore what
+// a run without --isolate has. The child sends facts, not report lines, so
+// that the parent's one writer renders every block, text or JSON, as it
+// renders a driver questioned in process. A line cut short or garbled is
+// refused whole.
+#ifndef ASIOPROBE_APP_CHILDPROTOCOL_H
+#define ASIOPROBE_APP_CHILDPROTOCOL_H
 
 #include <functional>
 #include <string>
@@ -14,7 +25,7 @@
 #include "driver/driverfailure.h"
 #include "driver/driverinfo.h"
 
-class DriverFacts
+class ChildProtocol
 {
 public:
     typedef std::function<void(const std::string& line)> Sink;

@@ -1,4 +1,4 @@
-#include "app/isolation.h"
+#include "app/childquestioner.h"
 
 #include <chrono>
 
@@ -6,7 +6,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include "app/driverfacts.h"
+#include "app/childprotocol.h"
 #include "platform/process.h"
 
 namespace
@@ -81,13 +81,13 @@ bool ChildQuestioner::Question(DriverEntry& entry, DriverInfo& info, DriverFailu
     }
     deadline = Now() + static_cast<long long>(options.timeoutSeconds) * 1000;
     // A child gone already fails the wait below, which says how it ended.
-    child->Send(DriverFacts::DriverLine(entry).c_str());
+    child->Send(ChildProtocol::DriverLine(entry).c_str());
     info.Reset();
     if ( !Expect(entry, "printed", &info, failure) )
         return false;
     if ( childFailed )
         return false;
-    if ( DriverFacts::IsComplete(info, options.level >= 3) )
+    if ( ChildProtocol::IsComplete(info, options.level >= 3) )
         return true;
     // Not a driver's doing: a child of another build, or a bug of ours.
     child->Stop();
@@ -122,10 +122,10 @@ bool ChildQuestioner::Expect(const DriverEntry& entry, const char* expected, Dri
                     return true;
                 if ( line.compare(0, 3, "in ") == 0 )
                     lastCall = line.substr(3);
-                else if ( info && DriverFacts::TakeFailure(line, failure) )
+                else if ( info && ChildProtocol::TakeFailure(line, failure) )
                     childFailed = true;
                 else if ( info )
-                    DriverFacts::TakeAnswer(line, *info);
+                    ChildProtocol::TakeAnswer(line, *info);
                 break;
             case platform::ChannelWait::Closed:
                 ReportEnd(entry, false, failure);
