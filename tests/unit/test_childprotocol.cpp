@@ -52,13 +52,13 @@ TEST(ChildProtocol, AnswersComeBackAsTheyWent)
     for ( const std::string& line : kOddAnswers )
         ASSERT_TRUE(ChildProtocol::TakeAnswer(line, info)) << line;
     EXPECT_EQ(kOddAnswers, Sent(info, true));
-    EXPECT_TRUE(std::isnan(info.GetSampleRate()));
-    EXPECT_TRUE(info.GetSupportedRates().IsEmpty());
-    EXPECT_EQ("\xc3\xa9", info.GetChannel(0, true).GetRejectedName());
-    EXPECT_TRUE(info.GetChannel(0, true).GetName().empty());
-    EXPECT_EQ(7, info.GetChannel(0, false).GetChannel());
-    EXPECT_TRUE(info.GetChannel(0, false).IsInput());
-    EXPECT_EQ(wxString(L"A") + wxUniChar(0xD800), info.GetChannel(0, false).GetName());
+    EXPECT_TRUE(std::isnan(info.sampleRate));
+    EXPECT_TRUE(info.supportedRates.IsEmpty());
+    EXPECT_EQ("\xc3\xa9", info.inputChannels[0].rejectedName);
+    EXPECT_TRUE(info.inputChannels[0].name.empty());
+    EXPECT_EQ(7, info.outputChannels[0].channel);
+    EXPECT_TRUE(info.outputChannels[0].isInput);
+    EXPECT_EQ(wxString(L"A") + wxUniChar(0xD800), info.outputChannels[0].name);
     EXPECT_TRUE(ChildProtocol::IsComplete(info, true));
     // Below level 3 the channels stay in the child.
     EXPECT_EQ(std::vector<std::string>(1, kOddAnswers[0]), Sent(info, false));
@@ -66,9 +66,9 @@ TEST(ChildProtocol, AnswersComeBackAsTheyWent)
     DriverInfo rates;
     ASSERT_TRUE(ChildProtocol::TakeAnswer("details 2 2 0 1 1 1 1 4676829883349860352 0 0 0 0 "
                                         "44100,48000", rates));
-    EXPECT_EQ(48000.0, rates.GetSampleRate());
-    ASSERT_EQ(2u, rates.GetSupportedRates().GetCount());
-    EXPECT_EQ(48000, rates.GetSupportedRates()[1]);
+    EXPECT_EQ(48000.0, rates.sampleRate);
+    ASSERT_EQ(2u, rates.supportedRates.GetCount());
+    EXPECT_EQ(48000, rates.supportedRates[1]);
     // Two inputs promised, none came.
     EXPECT_FALSE(ChildProtocol::IsComplete(rates, true));
     EXPECT_TRUE(ChildProtocol::IsComplete(rates, false));
