@@ -1,25 +1,26 @@
 #include "app/childprotocol.h"
 
-#include <cerrno>
 #include <cinttypes>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "driver/drivertext.h"
 
 namespace
 {
 
-// A text as the hex digits of its code units, or "-" when empty: exact for
-// any unit a registry name may hold (a lone surrogate too), and free of
-// the blanks and line ends that part the words.
+// The members in the order they were set, so that a line reads in the
+// struct's order.
+typedef nlohmann::ordered_json Json;
+
+// A text as the hex digits of its code units: exact for any unit a
+// registry name may hold, a lone surrogate too.
 const int kUnitDigits = 2 * sizeof(wchar_t);
 
 std::string EncodeText(const wxString& text)
 {
-    if ( text.empty() )
-        return "-";
     std::string out;
     out.reserve(text.length() * kUnitDigits);
     char unit[16];
@@ -44,9 +45,7 @@ int HexDigit(char c)
 bool DecodeHex(const std::string& word, size_t digits, std::vector<unsigned long>& units)
 {
     units.clear();
-    if ( word == "-" )
-        return true;
-    if ( word.empty() || word.size() % digits != 0 )
+    if ( word.size() % digits != 0 )
         return false;
     for ( size_t i = 0; i < word.size(); i += digits )
     {
@@ -76,11 +75,6 @@ bool DecodeText(const std::string& word, wxString& text)
     return true;
 }
 
-std::string EncodeBytes(const std::string& bytes)
-{
-    return bytes.empty() ? "-" : HexBytes(bytes);
-}
-
 bool DecodeBytes(const std::string& word, std::string& bytes)
 {
     std::vector<unsigned long> units;
@@ -90,85 +84,238 @@ bool DecodeBytes(const std::string& word, std::string& bytes)
     return true;
 }
 
-std::vector<std::string> Words(const std::string& line)
-{
-    std::vector<std::string> words;
-    std::string::size_type start = 0;
-    for ( ;; )
-    {
-        const std::string::size_type blank = line.find(' ', start);
-        words.push_back(line.substr(start, blank - start));
-        if ( blank == std::string::npos )
-            return words;
-        start = blank + 1;
-    }
-}
-
-bool ReadInteger(const std::string& word, int64_t low, int64_t high, int64_t& value)
-{
-    if ( word.empty() )
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long number = std::strtoll(word.c_str(), &end, 10);
-    if ( errno != 0 || *end != '\0' || number < low || number > high )
-        return false;
-    value = number;
-    return true;
-}
-
-bool ReadInt32(const std::string& word, int32_t& value)
-{
-    int64_t number;
-    if ( !ReadInteger(word, INT32_MIN, INT32_MAX, number) )
-        return false;
-    value = static_cast<int32_t>(number);
-    return true;
-}
-
-// The rate's bits: a driver's NaN or infinity is printed as it came.
-std::string EncodeRate(double rate)
+// The rate's 64-bit pattern, so that a driver's NaN or infinity is printed
+// as it came.
+uint64_t RateBits(double rate)
 {
     uint64_t bits;
     std::memcpy(&bits, &rate, sizeof bits);
-    return std::to_string(bits);
+    return bits;
 }
 
-bool DecodeRate(const std::string& word, double& rate)
+const char* DirectionName(bool input)
 {
-    if ( word.empty() || word[0] == '-' )
+    return input ? "input" : "output";
+}
+
+// A JSON integer from `low` to `high`; a fraction, a text or a number out
+// of that range is refused.
+bool ReadInteger(const Json& field, int64_t low, int64_t high, int64_t& value)
+{
+    if ( !field.is_number_integer() )
         return false;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long bits = std::strtoull(word.c_str(), &end, 10);
-    if ( errno != 0 || *end != '\0' )
+    // A number above INT64_MAX is only held unsigned.
+    if ( field.is_number_unsigned() )
+    {
+        const uint64_t number = field.get<uint64_t>();
+        if ( number > static_cast<uint64_t>(high) )
+            return false;
+        value = static_cast<int64_t>(number);
+        return value >= low;
+    }
+    value = field.get<int64_t>();
+    return value >= low && value <= high;
+}
+
+// The fields of one line's object, each read by its name and checked for
+// its type and range. The object is refused when a field is missing or
+// does not read, and also when it holds a field that was not read, so that
+// a field added on one side only is noticed.
+class Fields
+{
+public:
+    explicit Fields(const Json& body) : object(body), taken(0) {}
+
+    bool Integer(const char* name, int64_t low, int64_t high, int64_t& value)
+    {
+        const Json* field = Take(name);
+        return field && ReadInteger(*field, low, high, value);
+    }
+
+    bool Int32(const char* name, int32_t& value)
+    {
+        int64_t number;
+        if ( !Integer(name, INT32_MIN, INT32_MAX, number) )
+            return false;
+        value = static_cast<int32_t>(number);
+        return true;
+    }
+
+    bool Bool(const char* name, bool& value)
+    {
+        const Json* field = Take(name);
+        if ( !field || !field->is_boolean() )
+            return false;
+        value = field->get<bool>();
+        return true;
+    }
+
+    bool Text(const char* name, wxString& text)
+    {
+        const Json* field = Take(name);
+        return field && field->is_string() && DecodeText(field->get_ref<const std::string&>(), text);
+    }
+
+    bool Bytes(const char* name, std::string& bytes)
+    {
+        const Json* field = Take(name);
+        return field && field->is_string()
+            && DecodeBytes(field->get_ref<const std::string&>(), bytes);
+    }
+
+    bool Rate(const char* name, double& rate)
+    {
+        const Json* field = Take(name);
+        if ( !field || !field->is_number_unsigned() )
+            return false;
+        const uint64_t bits = field->get<uint64_t>();
+        std::memcpy(&rate, &bits, sizeof rate);
+        return true;
+    }
+
+    bool Rates(const char* name, wxArrayInt& rates)
+    {
+        const Json* field = Take(name);
+        if ( !field || !field->is_array() )
+            return false;
+        for ( const Json& rate : *field )
+        {
+            int64_t number;
+            if ( !ReadInteger(rate, INT32_MIN, INT32_MAX, number) )
+                return false;
+            rates.Add(static_cast<int>(number));
+        }
+        return true;
+    }
+
+    bool Direction(const char* name, bool& input)
+    {
+        const Json* field = Take(name);
+        if ( !field || !field->is_string() )
+            return false;
+        input = *field == DirectionName(true);
+        return input || *field == DirectionName(false);
+    }
+
+    // True when every field of the object was read.
+    bool AllTaken() const { return taken == object.size(); }
+
+private:
+    const Json* Take(const char* name)
+    {
+        const Json::const_iterator field = object.find(name);
+        if ( field == object.end() )
+            return nullptr;
+        ++taken;
+        return &*field;
+    }
+
+    const Json& object;
+    size_t taken;
+};
+
+// The line as sent: its one member, named `kind`, holds the facts.
+std::string Line(const char* kind, Json body)
+{
+    Json line = Json::object();
+    line[kind] = std::move(body);
+    // Every string here is hex digits or a name of ours, all ASCII, so the
+    // dump has nothing to replace; "replace" only rules out an exception.
+    return line.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// A line as read: false unless it is one JSON object of one member whose
+// value is an object. Parsed without exceptions, since the tool throws none
+// and a child's line that does not read is only refused.
+bool ReadLine(const std::string& line, std::string& kind, Json& body)
+{
+    // A control word is no JSON object: it is not parsed.
+    if ( line.empty() || line[0] != '{' )
         return false;
-    const uint64_t exact = bits;
-    std::memcpy(&rate, &exact, sizeof rate);
+    Json object = Json::parse(line, nullptr, false);
+    if ( object.is_discarded() || !object.is_object() || object.size() != 1
+         || !object.begin().value().is_object() )
+        return false;
+    kind = object.begin().key();
+    body = std::move(object.begin().value());
     return true;
 }
 
-std::string Number(int64_t value)
+bool ReadDetails(const Json& body, DriverInfo& info)
 {
-    return std::to_string(value);
+    DriverInfo read;
+    Fields fields(body);
+    if ( !fields.Int32("version", read.version) || !fields.Int32("numInputs", read.numInputs)
+         || !fields.Int32("numOutputs", read.numOutputs) || !fields.Int32("minSize", read.minSize)
+         || !fields.Int32("maxSize", read.maxSize)
+         || !fields.Int32("preferredSize", read.preferredSize)
+         || !fields.Int32("granularity", read.granularity)
+         || !fields.Rate("sampleRateBits", read.sampleRate)
+         || !fields.Bool("outputReady", read.outputReady)
+         || !fields.Int32("capabilities", read.capabilities)
+         || !fields.Int32("inputLatency", read.inputLatency)
+         || !fields.Int32("outputLatency", read.outputLatency)
+         || !fields.Rates("supportedRates", read.supportedRates) || !fields.AllTaken() )
+        return false;
+    info = read;
+    return true;
+}
+
+bool ReadChannel(const Json& body, DriverInfo& info)
+{
+    ChannelInfo channel;
+    bool input;
+    Fields fields(body);
+    if ( !fields.Direction("direction", input) || !fields.Int32("channel", channel.channel)
+         || !fields.Bool("isInput", channel.isInput) || !fields.Bool("isActive", channel.isActive)
+         || !fields.Int32("group", channel.group) || !fields.Int32("type", channel.type)
+         || !fields.Text("name", channel.name) || !fields.Bytes("rejectedName", channel.rejectedName)
+         || !fields.AllTaken() )
+        return false;
+    (input ? info.inputChannels : info.outputChannels).Add(channel);
+    return true;
+}
+
+bool ReadFailure(const Json& body, DriverFailure& failure)
+{
+    DriverFailure read;
+    int64_t step;
+    Fields fields(body);
+    if ( !fields.Integer("step", DriverFailure::kNone + 1, DriverFailure::kExit, step)
+         || !fields.Integer("code", INT64_MIN, INT64_MAX, read.code)
+         || !fields.Int32("channel", read.channel) || !fields.Bool("input", read.input)
+         || !fields.Text("message", read.message)
+         || !fields.Bytes("rejectedMessage", read.rejectedMessage)
+         || !fields.Text("call", read.call) || !fields.AllTaken() )
+        return false;
+    read.step = static_cast<DriverFailure::Step>(step);
+    failure = read;
+    return true;
 }
 
 } // anonymous namespace
 
 std::string ChildProtocol::DriverLine(const DriverEntry& entry)
 {
-    return "driver " + Number(entry.GetViewBits()) + " " + EncodeText(entry.GetName()) + " "
-        + EncodeText(entry.GetClsid()) + " " + EncodeText(entry.GetPath());
+    Json body = Json::object();
+    body["view"] = entry.GetViewBits();
+    body["name"] = EncodeText(entry.GetName());
+    body["clsid"] = EncodeText(entry.GetClsid());
+    body["path"] = EncodeText(entry.GetPath());
+    return Line("driver", std::move(body));
 }
 
 bool ChildProtocol::ReadDriverLine(const std::string& line, DriverEntry& entry)
 {
-    const std::vector<std::string> words = Words(line);
+    std::string kind;
+    Json body;
+    if ( !ReadLine(line, kind, body) || kind != "driver" )
+        return false;
     int32_t view;
     wxString name, clsid, path;
-    if ( words.size() != 5 || words[0] != "driver" || !ReadInt32(words[1], view)
-         || !DecodeText(words[2], name) || !DecodeText(words[3], clsid)
-         || !DecodeText(words[4], path) )
+    Fields fields(body);
+    if ( !fields.Int32("view", view) || !fields.Text("name", name) || !fields.Text("clsid", clsid)
+         || !fields.Text("path", path) || !fields.AllTaken() )
         return false;
     entry.Describe(name, clsid, path, view);
     return true;
@@ -176,15 +323,24 @@ bool ChildProtocol::ReadDriverLine(const std::string& line, DriverEntry& entry)
 
 void ChildProtocol::SendAnswers(const DriverInfo& info, bool channels, const Sink& sink)
 {
-    std::string rates;
+    Json details = Json::object();
+    details["version"] = info.version;
+    details["numInputs"] = info.numInputs;
+    details["numOutputs"] = info.numOutputs;
+    details["minSize"] = info.minSize;
+    details["maxSize"] = info.maxSize;
+    details["preferredSize"] = info.preferredSize;
+    details["granularity"] = info.granularity;
+    details["sampleRateBits"] = RateBits(info.sampleRate);
+    details["outputReady"] = info.outputReady;
+    details["capabilities"] = info.capabilities;
+    details["inputLatency"] = info.inputLatency;
+    details["outputLatency"] = info.outputLatency;
+    Json rates = Json::array();
     for ( size_t i = 0; i < info.supportedRates.GetCount(); ++i )
-        rates += (i ? "," : "") + Number(info.supportedRates[i]);
-    sink("details " + Number(info.version) + " " + Number(info.numInputs) + " "
-         + Number(info.numOutputs) + " " + Number(info.minSize) + " " + Number(info.maxSize) + " "
-         + Number(info.preferredSize) + " " + Number(info.granularity) + " "
-         + EncodeRate(info.sampleRate) + " " + (info.outputReady ? "1" : "0") + " "
-         + Number(info.capabilities) + " " + Number(info.inputLatency) + " "
-         + Number(info.outputLatency) + " " + (rates.empty() ? "-" : rates));
+        rates.push_back(info.supportedRates[i]);
+    details["supportedRates"] = std::move(rates);
+    sink(Line("details", std::move(details)));
     if ( !channels )
         return;
     for ( int direction = 1; direction >= 0; --direction )
@@ -193,89 +349,47 @@ void ChildProtocol::SendAnswers(const DriverInfo& info, bool channels, const Sin
         for ( size_t i = 0; i < array.GetCount(); ++i )
         {
             const ChannelInfo& channel = array[i];
-            sink(std::string("channel ") + (direction ? "in " : "out ") + Number(channel.channel) + " "
-                 + (channel.isInput ? "1 " : "0 ") + (channel.isActive ? "1 " : "0 ")
-                 + Number(channel.group) + " " + Number(channel.type) + " "
-                 + EncodeText(channel.name) + " " + EncodeBytes(channel.rejectedName));
+            Json body = Json::object();
+            body["direction"] = DirectionName(direction != 0);
+            body["channel"] = channel.channel;
+            body["isInput"] = channel.isInput;
+            body["isActive"] = channel.isActive;
+            body["group"] = channel.group;
+            body["type"] = channel.type;
+            body["name"] = EncodeText(channel.name);
+            body["rejectedName"] = HexBytes(channel.rejectedName);
+            sink(Line("channel", std::move(body)));
         }
     }
 }
 
 std::string ChildProtocol::FailureLine(const DriverFailure& failure)
 {
-    return "failed " + Number(failure.step) + " " + Number(failure.code) + " "
-        + Number(failure.channel) + " " + (failure.input ? "1 " : "0 ")
-        + EncodeText(failure.message) + " " + EncodeBytes(failure.rejectedMessage) + " "
-        + EncodeText(failure.call);
+    Json body = Json::object();
+    body["step"] = static_cast<int>(failure.step);
+    body["code"] = failure.code;
+    body["channel"] = failure.channel;
+    body["input"] = failure.input;
+    body["message"] = EncodeText(failure.message);
+    body["rejectedMessage"] = HexBytes(failure.rejectedMessage);
+    body["call"] = EncodeText(failure.call);
+    return Line("failed", std::move(body));
 }
 
-bool ChildProtocol::TakeAnswer(const std::string& line, DriverInfo& info)
+ChildProtocol::Taken ChildProtocol::TakeLine(const std::string& line, DriverInfo& info,
+                                             DriverFailure& failure)
 {
-    const std::vector<std::string> words = Words(line);
-    if ( words[0] == "details" && words.size() == 14 )
-    {
-        DriverInfo read;
-        int32_t ready;
-        if ( !ReadInt32(words[1], read.version) || !ReadInt32(words[2], read.numInputs)
-             || !ReadInt32(words[3], read.numOutputs) || !ReadInt32(words[4], read.minSize)
-             || !ReadInt32(words[5], read.maxSize) || !ReadInt32(words[6], read.preferredSize)
-             || !ReadInt32(words[7], read.granularity) || !DecodeRate(words[8], read.sampleRate)
-             || !ReadInt32(words[9], ready) || !ReadInt32(words[10], read.capabilities)
-             || !ReadInt32(words[11], read.inputLatency) || !ReadInt32(words[12], read.outputLatency) )
-            return false;
-        read.outputReady = ready != 0;
-        if ( words[13] != "-" )
-        {
-            std::string::size_type start = 0;
-            for ( ;; )
-            {
-                const std::string::size_type comma = words[13].find(',', start);
-                int32_t rate;
-                if ( !ReadInt32(words[13].substr(start, comma - start), rate) )
-                    return false;
-                read.supportedRates.Add(rate);
-                if ( comma == std::string::npos )
-                    break;
-                start = comma + 1;
-            }
-        }
-        info = read;
-        return true;
-    }
-    if ( words[0] == "channel" && words.size() == 9 && (words[1] == "in" || words[1] == "out") )
-    {
-        ChannelInfo channel;
-        int32_t input, active;
-        if ( !ReadInt32(words[2], channel.channel) || !ReadInt32(words[3], input)
-             || !ReadInt32(words[4], active) || !ReadInt32(words[5], channel.group)
-             || !ReadInt32(words[6], channel.type) || !DecodeText(words[7], channel.name)
-             || !DecodeBytes(words[8], channel.rejectedName) )
-            return false;
-        channel.isInput = input != 0;
-        channel.isActive = active != 0;
-        (words[1] == "in" ? info.inputChannels : info.outputChannels).Add(channel);
-        return true;
-    }
-    return false;
-}
-
-bool ChildProtocol::TakeFailure(const std::string& line, DriverFailure& failure)
-{
-    const std::vector<std::string> words = Words(line);
-    DriverFailure read;
-    int32_t step, input;
-    int64_t code;
-    if ( words.size() != 8 || words[0] != "failed" || !ReadInt32(words[1], step)
-         || step <= DriverFailure::kNone || step > DriverFailure::kExit
-         || !ReadInteger(words[2], INT64_MIN, INT64_MAX, code) || !ReadInt32(words[3], read.channel)
-         || !ReadInt32(words[4], input) || !DecodeText(words[5], read.message)
-         || !DecodeBytes(words[6], read.rejectedMessage) || !DecodeText(words[7], read.call) )
-        return false;
-    read.step = static_cast<DriverFailure::Step>(step);
-    read.code = code;
-    read.input = input != 0;
-    failure = read;
-    return true;
+    std::string kind;
+    Json body;
+    if ( !ReadLine(line, kind, body) )
+        return kRefused;
+    if ( kind == "details" )
+        return ReadDetails(body, info) ? kAnswer : kRefused;
+    if ( kind == "channel" )
+        return ReadChannel(body, info) ? kAnswer : kRefused;
+    if ( kind == "failed" )
+        return ReadFailure(body, failure) ? kFailure : kRefused;
+    return kRefused;
 }
 
 bool ChildProtocol::IsComplete(const DriverInfo& info, bool channels)

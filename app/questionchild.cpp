@@ -42,11 +42,11 @@ int RunQuestionChild(const wxString& channelText, long level)
         ChildProtocol::SendAnswers(info, level >= 3, add);
     else
         add(ChildProtocol::FailureLine(failure));
-    add("printed");
+    add(ChildProtocol::kPrinted);
     // "release", or the parent has gone: the driver is released either way.
     if ( channel.Send(facts.c_str()) )
         channel.ReadLine(line);
     questioner.Release(entry, failure);
-    channel.Send("released");
+    channel.Send(ChildProtocol::kReleased);
     return 0;
 }

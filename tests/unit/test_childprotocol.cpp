@@ -21,14 +21,46 @@ std::vector<std::string> Sent(const DriverInfo& info, bool channels)
     return lines;
 }
 
+ChildProtocol::Taken Take(const std::string& line, DriverInfo& info)
+{
+    DriverFailure failure;
+    const ChildProtocol::Taken taken = ChildProtocol::TakeLine(line, info, failure);
+    EXPECT_EQ(DriverFailure::kNone, failure.step) << line;
+    return taken;
+}
+
 // What a child sends for a driver with odd answers: a NaN rate, no
 // supported rates, an input whose name the locale rejected, and an output
 // whose record says it is an input.
 const std::vector<std::string> kOddAnswers = {
-    "details -1 1 1 64 2048 256 -1 9221120237041090560 1 259 288 320 -",
-    "channel in 0 1 1 0 18 - c3a9",
-    "channel out 7 1 0 -2147483648 41 000000410000d800 -",
+    R"({"details":{"version":-1,"numInputs":1,"numOutputs":1,"minSize":64,"maxSize":2048,)"
+    R"("preferredSize":256,"granularity":-1,"sampleRateBits":9221120237041090560,)"
+    R"("outputReady":true,"capabilities":259,"inputLatency":288,"outputLatency":320,)"
+    R"("supportedRates":[]}})",
+    R"({"channel":{"direction":"input","channel":0,"isInput":true,"isActive":true,"group":0,)"
+    R"("type":18,"name":"","rejectedName":"c3a9"}})",
+    R"({"channel":{"direction":"output","channel":7,"isInput":true,"isActive":false,)"
+    R"("group":-2147483648,"type":41,"name":"000000410000d800","rejectedName":""}})",
 };
+
+// The details line of a driver with two inputs, 48 kHz and two rates; the
+// cases below make it wrong in one place each.
+const std::string kDetails =
+    R"({"details":{"version":2,"numInputs":2,"numOutputs":0,"minSize":1,"maxSize":1,)"
+    R"("preferredSize":1,"granularity":1,"sampleRateBits":4676829883349860352,)"
+    R"("outputReady":false,"capabilities":0,"inputLatency":0,"outputLatency":0,)"
+    R"("supportedRates":[44100,48000]}})";
+
+// kDetails with `from` replaced by `to`.
+std::string Details(const std::string& from, const std::string& to)
+{
+    std::string line = kDetails;
+    const std::string::size_type at = line.find(from);
+    EXPECT_NE(std::string::npos, at) << from;
+    if ( at != std::string::npos )
+        line.replace(at, from.size(), to);
+    return line;
+}
 
 } // anonymous namespace
 
@@ -50,7 +82,7 @@ TEST(ChildProtocol, AnswersComeBackAsTheyWent)
 {
     DriverInfo info;
     for ( const std::string& line : kOddAnswers )
-        ASSERT_TRUE(ChildProtocol::TakeAnswer(line, info)) << line;
+        ASSERT_EQ(ChildProtocol::kAnswer, Take(line, info)) << line;
     EXPECT_EQ(kOddAnswers, Sent(info, true));
     EXPECT_TRUE(std::isnan(info.sampleRate));
     EXPECT_TRUE(info.supportedRates.IsEmpty());
@@ -64,11 +96,11 @@ TEST(ChildProtocol, AnswersComeBackAsTheyWent)
     EXPECT_EQ(std::vector<std::string>(1, kOddAnswers[0]), Sent(info, false));
 
     DriverInfo rates;
-    ASSERT_TRUE(ChildProtocol::TakeAnswer("details 2 2 0 1 1 1 1 4676829883349860352 0 0 0 0 "
-                                        "44100,48000", rates));
+    ASSERT_EQ(ChildProtocol::kAnswer, Take(kDetails, rates));
     EXPECT_EQ(48000.0, rates.sampleRate);
     ASSERT_EQ(2u, rates.supportedRates.GetCount());
     EXPECT_EQ(48000, rates.supportedRates[1]);
+    EXPECT_EQ(std::vector<std::string>(1, kDetails), Sent(rates, true));
     // Two inputs promised, none came.
     EXPECT_FALSE(ChildProtocol::IsComplete(rates, true));
     EXPECT_TRUE(ChildProtocol::IsComplete(rates, false));
@@ -85,7 +117,9 @@ TEST(ChildProtocol, AFailureComesBackAsItWent)
     sent.rejectedMessage = std::string("\xff\0x", 3);
     sent.call = "getChannelInfo";
     DriverFailure read;
-    ASSERT_TRUE(ChildProtocol::TakeFailure(ChildProtocol::FailureLine(sent), read));
+    DriverInfo info;
+    ASSERT_EQ(ChildProtocol::kFailure,
+              ChildProtocol::TakeLine(ChildProtocol::FailureLine(sent), info, read));
     EXPECT_EQ(sent.step, read.step);
     EXPECT_EQ(sent.code, read.code);
     EXPECT_EQ(sent.channel, read.channel);
@@ -97,50 +131,76 @@ TEST(ChildProtocol, AFailureComesBackAsItWent)
 
 TEST(ChildProtocol, AGarbledLineIsRefusedWhole)
 {
-    static const char* const kAnswers[] = {
-        "details -1 1 1 64 2048 256 -1 9221120237041090560 1 259 288",   // cut short
-        "details -1 1 1 64 2048 256 -1 9221120237041090560 1 259 288 320 - more",
-        "details x 1 1 64 2048 256 -1 0 1 259 288 320 -",
-        "details 2147483648 1 1 64 2048 256 -1 0 1 259 288 320 -",
-        "details -1 1 1 64 2048 256 -1 -5 1 259 288 320 -",
-        "details -1 1 1 64 2048 256 -1 0 1 259 288 320 44100,",
-        "details -1 1 1 64 2048 256 -1 0 1 259 288 320  ",
-        "channel in 0 1 1 0 18 4 -",              // half a unit
-        "channel in 0 1 1 0 18 0000004g -",        // no hex digit
-        "channel in 0 1 1 0 18 - c3a",             // half a byte
-        "channel up 0 1 1 0 18 - -",
-        "channel in 0 1 1 0 18 -",
+    const std::string kAnswers[] = {
+        kDetails.substr(0, kDetails.size() - 1),                      // cut short
+        kDetails.substr(0, kDetails.find(",\"supportedRates\"")) + "}}", // a field missing
+        Details("\"outputLatency\":0,", "\"outputLatency\":0,\"more\":1,"),
+        Details("\"version\":2", "\"version\":\"2\""),
+        Details("\"version\":2", "\"version\":2.5"),
+        Details("\"version\":2", "\"version\":2147483648"),
+        Details("\"version\":2", "\"version\":-2147483649"),
+        Details("\"version\":2", "\"version\":1e400"),
+        Details("\"outputReady\":false", "\"outputReady\":0"),
+        Details("4676829883349860352", "-5"),
+        Details("4676829883349860352", "18446744073709551616"),
+        Details("[44100,48000]", "[44100,\"48000\"]"),
+        Details("[44100,48000]", "[44100,4294967296]"),
+        Details("[44100,48000]", "44100"),
+        Details("{\"details\":", "{\"detail\":"),
+        Details("}}", "},\"channel\":{}}"),                       // two lines in one
+        R"({"channel":{"direction":"input","channel":0,"isInput":true,"isActive":true,)"
+        R"("group":0,"type":18,"name":"4","rejectedName":""}})",   // half a unit
+        R"({"channel":{"direction":"input","channel":0,"isInput":true,"isActive":true,)"
+        R"("group":0,"type":18,"name":"0000004g","rejectedName":""}})", // no hex digit
+        R"({"channel":{"direction":"input","channel":0,"isInput":true,"isActive":true,)"
+        R"("group":0,"type":18,"name":"","rejectedName":"c3a"}})", // half a byte
+        R"({"channel":{"direction":"up","channel":0,"isInput":true,"isActive":true,)"
+        R"("group":0,"type":18,"name":"","rejectedName":""}})",
+        R"({"channel":{"direction":"input","channel":0,"isInput":true,"isActive":true,)"
+        R"("group":0,"type":18,"name":""}})",
+        "{\"channel\":{\"direction\":\"input\",\"name\":\"\xff\"}}", // no UTF-8
+        "{\"details\":[]}",
+        "[]",
         "printed",
         "",
     };
-    for ( const char* line : kAnswers )
+    for ( const std::string& line : kAnswers )
     {
         DriverInfo info;
-        ASSERT_TRUE(ChildProtocol::TakeAnswer(kOddAnswers[0], info));
-        EXPECT_FALSE(ChildProtocol::TakeAnswer(line, info)) << line;
+        ASSERT_EQ(ChildProtocol::kAnswer, Take(kOddAnswers[0], info));
+        EXPECT_EQ(ChildProtocol::kRefused, Take(line, info)) << line;
         EXPECT_EQ(std::vector<std::string>(1, kOddAnswers[0]), Sent(info, true)) << line;
     }
 
     static const char* const kFailures[] = {
-        "failed 0 0 -1 0 - - -",       // no step
-        "failed 12 0 -1 0 - - -",      // past the last step
-        "failed 2 0 -1 0 - -",
-        "failed 2 9223372036854775808 -1 0 - - -",
-        "failed 2 0 -1 0 zz - -",
-        "details -1 1 1 64 2048 256 -1 0 1 259 288 320 -",
+        R"({"failed":{"step":0,"code":0,"channel":-1,"input":false,"message":"",)"
+        R"("rejectedMessage":"","call":""}})",                     // no step
+        R"({"failed":{"step":12,"code":0,"channel":-1,"input":false,"message":"",)"
+        R"("rejectedMessage":"","call":""}})",                     // past the last step
+        R"({"failed":{"step":2,"code":0,"channel":-1,"input":false,"message":"",)"
+        R"("rejectedMessage":""}})",
+        R"({"failed":{"step":2,"code":9223372036854775808,"channel":-1,"input":false,)"
+        R"("message":"","rejectedMessage":"","call":""}})",
+        R"({"failed":{"step":2,"code":0,"channel":-1,"input":false,"message":"zz",)"
+        R"("rejectedMessage":"","call":""}})",
     };
     for ( const char* line : kFailures )
     {
+        DriverInfo info;
         DriverFailure failure;
-        EXPECT_FALSE(ChildProtocol::TakeFailure(line, failure)) << line;
+        EXPECT_EQ(ChildProtocol::kRefused, ChildProtocol::TakeLine(line, info, failure)) << line;
         EXPECT_EQ(DriverFailure::kNone, failure.step) << line;
     }
 
     DriverEntry entry;
     entry.Describe("kept", "{X}", "/p", 64);
     static const char* const kDrivers[] = {
-        "driver 64 - -", "driver x - - -", "driver 64 - - - -", "drive 64 - - -",
-        "driver 64 0000006 - -",
+        R"({"driver":{"view":64,"name":"","clsid":""}})",
+        R"({"driver":{"view":"64","name":"","clsid":"","path":""}})",
+        R"({"driver":{"view":64,"name":"","clsid":"","path":"","more":""}})",
+        R"({"drive":{"view":64,"name":"","clsid":"","path":""}})",
+        R"({"driver":{"view":64,"name":"0000006","clsid":"","path":""}})",
+        R"({"driver":{"view":64,"name":"","clsid":"","path":""})",
     };
     for ( const char* line : kDrivers )
     {
