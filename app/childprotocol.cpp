@@ -2,11 +2,11 @@
 
 #include <cinttypes>
 #include <cstring>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "driver/drivertext.h"
+#include "platform/unicode.h"
 
 namespace
 {
@@ -14,24 +14,6 @@ namespace
 // The members in the order they were set, so that a line reads in the
 // struct's order.
 typedef nlohmann::ordered_json Json;
-
-// A text as the hex digits of its code units: exact for any unit a
-// registry name may hold, a lone surrogate too.
-const int kUnitDigits = 2 * sizeof(wchar_t);
-
-std::string EncodeText(const wxString& text)
-{
-    std::string out;
-    out.reserve(text.length() * kUnitDigits);
-    char unit[16];
-    for ( wxString::const_iterator it = text.begin(); it != text.end(); ++it )
-    {
-        std::snprintf(unit, sizeof unit, "%0*lx", kUnitDigits,
-                      static_cast<unsigned long>(static_cast<wchar_t>(*it)));
-        out += unit;
-    }
-    return out;
-}
 
 int HexDigit(char c)
 {
@@ -42,45 +24,22 @@ int HexDigit(char c)
     return -1;
 }
 
-bool DecodeHex(const std::string& word, size_t digits, std::vector<unsigned long>& units)
+// Bytes back from the two hex digits a byte that HexBytes wrote.
+bool ReadHexBytes(const std::string& digits, std::string& bytes)
 {
-    units.clear();
-    if ( word.size() % digits != 0 )
+    if ( digits.size() % 2 != 0 )
         return false;
-    for ( size_t i = 0; i < word.size(); i += digits )
+    std::string read;
+    read.reserve(digits.size() / 2);
+    for ( size_t i = 0; i < digits.size(); i += 2 )
     {
-        unsigned long value = 0;
-        for ( size_t j = 0; j < digits; ++j )
-        {
-            const int digit = HexDigit(word[i + j]);
-            if ( digit < 0 )
-                return false;
-            value = value << 4 | unsigned(digit);
-        }
-        units.push_back(value);
+        const int high = HexDigit(digits[i]);
+        const int low = HexDigit(digits[i + 1]);
+        if ( high < 0 || low < 0 )
+            return false;
+        read += static_cast<char>(high << 4 | low);
     }
-    return true;
-}
-
-bool DecodeText(const std::string& word, wxString& text)
-{
-    std::vector<unsigned long> units;
-    if ( !DecodeHex(word, kUnitDigits, units) )
-        return false;
-    std::wstring wide;
-    wide.reserve(units.size());
-    for ( unsigned long unit : units )
-        wide += static_cast<wchar_t>(unit);
-    text = wxString(wide);
-    return true;
-}
-
-bool DecodeBytes(const std::string& word, std::string& bytes)
-{
-    std::vector<unsigned long> units;
-    if ( !DecodeHex(word, 2, units) )
-        return false;
-    bytes.assign(units.begin(), units.end());
+    bytes = read;
     return true;
 }
 
@@ -153,14 +112,14 @@ public:
     bool Text(const char* name, wxString& text)
     {
         const Json* field = Take(name);
-        return field && field->is_string() && DecodeText(field->get_ref<const std::string&>(), text);
+        return field && field->is_string() && platform::ReadHexCodeUnits(field->get_ref<const std::string&>(), text);
     }
 
     bool Bytes(const char* name, std::string& bytes)
     {
         const Json* field = Take(name);
         return field && field->is_string()
-            && DecodeBytes(field->get_ref<const std::string&>(), bytes);
+            && ReadHexBytes(field->get_ref<const std::string&>(), bytes);
     }
 
     bool Rate(const char* name, double& rate)
@@ -299,9 +258,9 @@ std::string ChildProtocol::DriverLine(const DriverEntry& entry)
 {
     Json body = Json::object();
     body["view"] = entry.GetViewBits();
-    body["name"] = EncodeText(entry.GetName());
-    body["clsid"] = EncodeText(entry.GetClsid());
-    body["path"] = EncodeText(entry.GetPath());
+    body["name"] = platform::HexCodeUnits(entry.GetName());
+    body["clsid"] = platform::HexCodeUnits(entry.GetClsid());
+    body["path"] = platform::HexCodeUnits(entry.GetPath());
     return Line("driver", std::move(body));
 }
 
@@ -356,7 +315,7 @@ void ChildProtocol::SendAnswers(const DriverInfo& info, bool channels, const Sin
             body["isActive"] = channel.isActive;
             body["group"] = channel.group;
             body["type"] = channel.type;
-            body["name"] = EncodeText(channel.name);
+            body["name"] = platform::HexCodeUnits(channel.name);
             body["rejectedName"] = HexBytes(channel.rejectedName);
             sink(Line("channel", std::move(body)));
         }
@@ -370,9 +329,9 @@ std::string ChildProtocol::FailureLine(const DriverFailure& failure)
     body["code"] = failure.code;
     body["channel"] = failure.channel;
     body["input"] = failure.input;
-    body["message"] = EncodeText(failure.message);
+    body["message"] = platform::HexCodeUnits(failure.message);
     body["rejectedMessage"] = HexBytes(failure.rejectedMessage);
-    body["call"] = EncodeText(failure.call);
+    body["call"] = platform::HexCodeUnits(failure.call);
     return Line("failed", std::move(body));
 }
 

@@ -11,6 +11,9 @@
 #include "platform/fileinfo.h"
 #include "platform/registry.h"
 #include "platform/system.h"
+#include "platform/unicode.h"
+
+using platform::JsonText;
 
 namespace
 {
@@ -19,77 +22,9 @@ namespace
 // changes with the document's shape, not with the tool's version.
 const char kSchemaVersion[] = "0.2";
 
-struct StepName
-{
-    int step;
-    const char* name;
-};
-
-// The steps as the document names them; these names are part of its schema.
-static const StepName kScanStepNames[] = {
-    { kScanAsioKeyMissing, "asioKey" },
-    { kScanAsioKeyUnopened, "openAsioKey" },
-    { kScanDriverKey, "openDriverKey" },
-    { kScanClsidValue, "clsidValue" },
-    { kScanClassKey, "classKey" },
-    { kScanServerKey, "inprocServer32" },
-    { kScanLibrary, "library" },
-};
-
-static const StepName kDriverStepNames[] = {
-    { DriverFailure::kCreate, "create" },
-    { DriverFailure::kInit, "init" },
-    { DriverFailure::kChannels, "getChannels" },
-    { DriverFailure::kBufferSizes, "getBufferSize" },
-    { DriverFailure::kSampleRate, "getSampleRate" },
-    { DriverFailure::kLatencies, "getLatencies" },
-    { DriverFailure::kChannelInfo, "getChannelInfo" },
-    { DriverFailure::kStart, "start" },
-    { DriverFailure::kTimeout, "timeout" },
-    { DriverFailure::kCrash, "crash" },
-    { DriverFailure::kExit, "exit" },
-};
-
-template <size_t N>
-const char* FindStepName(const StepName (&table)[N], int step)
-{
-    for ( size_t i = 0; i < N; ++i )
-    {
-        if ( table[i].step == step )
-            return table[i].name;
-    }
-    return "unknown";
-}
-
 const char* Direction(bool input)
 {
     return input ? "input" : "output";
-}
-
-void AppendUtf8(uint32_t c, std::string& out)
-{
-    if ( c < 0x80 )
-    {
-        out += static_cast<char>(c);
-    }
-    else if ( c < 0x800 )
-    {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else if ( c < 0x10000 )
-    {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // An HRESULT as Windows' tools and the log write it: "0x80040154".
@@ -124,32 +59,6 @@ JsonValue FileObject(const wxString& path)
 
 } // anonymous namespace
 
-std::string JsonText(const wxString& text)
-{
-    std::string out;
-    const wchar_t* wide = text.wc_str();
-    const size_t length = text.length();
-    out.reserve(length);
-    for ( size_t i = 0; i < length; ++i )
-    {
-        uint32_t c = static_cast<uint32_t>(wide[i]);
-        // Windows' 16-bit wide text holds characters beyond the BMP as pairs.
-        if ( c >= 0xD800 && c < 0xDC00 && i + 1 < length )
-        {
-            const uint32_t low = static_cast<uint32_t>(wide[i + 1]);
-            if ( low >= 0xDC00 && low < 0xE000 )
-            {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        if ( (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF )
-            c = 0xFFFD;
-        AppendUtf8(c, out);
-    }
-    return out;
-}
-
 std::string DumpJson(const JsonValue& value, int depth)
 {
     // Only valid UTF-8 reaches the dump; "replace" makes sure that nothing
@@ -168,13 +77,8 @@ std::string DumpJson(const JsonValue& value, int depth)
     return out;
 }
 
-JsonReport::JsonReport(long level)
-    : dumpLevel(level), selection(nullptr), anyDriver(false)
-{
-}
-
 JsonReport::JsonReport(long level, const DriverSelection& selected)
-    : dumpLevel(level), selection(&selected), anyDriver(false)
+    : dumpLevel(level), selection(selected), anyDriver(false)
 {
 }
 
@@ -200,10 +104,10 @@ JsonValue JsonReport::Head() const
 
 JsonValue JsonReport::Unmatched() const
 {
-    if ( !selection || selection->GetUnmatched().empty() )
+    if ( selection.GetUnmatched().empty() )
         return JsonValue();
     JsonValue texts = JsonValue::array();
-    for ( const wxString& text : selection->GetUnmatched() )
+    for ( const wxString& text : selection.GetUnmatched() )
         texts.push_back(JsonText(text));
     return texts;
 }
@@ -221,7 +125,7 @@ static void WriteWithoutDrivers(JsonValue document, JsonValue error, const JsonV
 
 void JsonReport::NoDriverKey(ScanStep step)
 {
-    WriteWithoutDrivers(Head(), { { "step", FindStepName(kScanStepNames, step) } }, Unmatched());
+    WriteWithoutDrivers(Head(), { { "step", ScanStepName(step) } }, Unmatched());
 }
 
 void JsonReport::RegistryUnreadable(const wxString& reason)
@@ -267,7 +171,7 @@ void JsonReport::Skipped(const SkippedDriver& skip)
         object["path"] = JsonText(skip.path);
     if ( !viewsRead.empty() )
         object["view"] = skip.viewBits;
-    object["error"] = { { "step", FindStepName(kScanStepNames, skip.step) } };
+    object["error"] = { { "step", ScanStepName(skip.step) } };
     WriteDriver(object);
 }
 
@@ -333,7 +237,7 @@ void JsonReport::Channel(int32_t position, bool input, const ChannelInfo& channe
 
 JsonValue FailureJson(const DriverFailure& failure)
 {
-    JsonValue error = { { "step", FindStepName(kDriverStepNames, failure.step) } };
+    JsonValue error = { { "step", DriverFailure::StepName(failure.step) } };
     switch ( failure.step )
     {
         case DriverFailure::kCreate:

@@ -17,11 +17,6 @@
 // The keys in the order they were set: the document reads in report order.
 typedef nlohmann::ordered_json JsonValue;
 
-// The text as UTF-8 for a JSON string. wx's converter refuses a whole text
-// for one code unit that is no character (a lone surrogate, which registry
-// names may hold); here only that unit becomes U+FFFD.
-std::string JsonText(const wxString& text);
-
 // One driver's object, or a whole document, as the report writes it: two
 // spaces an indent, every text as UTF-8 (never "\u" escapes but for control
 // characters), nested `depth` levels deep.
@@ -34,8 +29,8 @@ JsonValue FailureJson(const DriverFailure& failure);
 class JsonReport : public ReportWriter
 {
 public:
-    explicit JsonReport(long dumpLevel);
-    // With --driver: the document also names what matched no driver key.
+    // The document also names the --driver values that matched no driver
+    // key in `selection`.
     JsonReport(long dumpLevel, const DriverSelection& selection);
 
     virtual void ViewsRead(const std::vector<int>& views) wxOVERRIDE { viewsRead = views; }
@@ -59,7 +54,7 @@ private:
     void WriteDriver(const JsonValue& driver);
 
     const long dumpLevel;
-    const DriverSelection* selection;
+    const DriverSelection& selection;
     JsonValue driver;     // the entry being reported
     bool anyDriver;       // one object written already: the next needs a comma
     std::vector<int> viewsRead; // --view: the views, and each driver's view

@@ -7,21 +7,9 @@
 
 #include <wx/string.h>
 
+#include "catalogue/scanstep.h"
 #include "driver/asio.h"
 #include "driver/driverfailure.h"
-
-// The step of the scan at which a driver key was given up, or the whole
-// scan was; each has its own log line.
-enum ScanStep
-{
-    kScanAsioKeyMissing,    // "software\asio" does not exist
-    kScanAsioKeyUnopened,   // it exists but cannot be opened
-    kScanDriverKey,         // the driver's key cannot be opened
-    kScanClsidValue,        // the driver's key has no "CLSID" value
-    kScanClassKey,          // no class key below HKEY_CLASSES_ROOT\CLSID
-    kScanServerKey,         // the class key has no "InprocServer32" key
-    kScanLibrary            // the library that key names is not a file
-};
 
 // A view asked for by its bitness, 64 or 32, or this one: the view the
 // system gives this process, whose paths read as they always have.
@@ -45,7 +33,6 @@ public:
     // The path as a process of the driver's bitness opens it: for a 32-bit
     // driver on a system with both views, System32 is SysWOW64.
     wxString GetLibraryPath() const;
-    void SetViewBits(int bits) { viewBits = bits; }
     bool IsLoaded() const { return driver != nullptr; }
     // The driver as another process's scan found it: no registry is read.
     void Describe(const wxString& driverName, const wxString& classId, const wxString& library,

@@ -30,6 +30,10 @@ struct DriverFailure
 
     DriverFailure() : step(kNone), code(0), channel(-1), input(false) {}
 
+    // The step as the JSON report names it, "unknown" for kNone or a value
+    // that is no step. These names are part of the document's schema.
+    static const char* StepName(Step step);
+
     Step step;
     // An HRESULT as the unsigned 32-bit number that the log prints in hex;
     // an ASIOError or init()'s answer as the driver returned it.

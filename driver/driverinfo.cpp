@@ -6,18 +6,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
-const CapabilityName kCapabilityNames[10] = {
-    { 0x001, L"CanInputMonitor" },
-    { 0x002, L"CanTimeInfo" },
-    { 0x004, L"CanTimeCode" },
-    { 0x008, L"CanTransport" },
-    { 0x010, L"CanInputGain" },
-    { 0x020, L"CanInputMeter" },
-    { 0x040, L"CanOutputGain" },
-    { 0x080, L"CanOutputMeter" },
-    { 0x100, L"SupportPCMFormat" },
-    { 0x200, L"SupportDSDFormat" },
-};
+#include "driver/capabilities.h"
 
 const int32_t kProbeSampleRates[10] = {
     8000, 11025, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000
@@ -134,32 +123,6 @@ bool DriverInfo::Collect(DriverEntry& entry, void* sysHandle)
 
     ProbeSampleRates(entry, supportedRates);
     return true;
-}
-
-bool DriverInfo::SupportsSelector(DriverEntry& entry, int32_t selector)
-{
-    return !AsioFailed(entry.future(selector, nullptr));
-}
-
-int32_t DriverInfo::ProbeCapabilities(DriverEntry& entry)
-{
-    int32_t word = 0;
-    for ( int32_t selector = kAsioCanInputMonitor; selector <= kAsioCanOutputMeter; ++selector )
-    {
-        if ( SupportsSelector(entry, selector) )
-            word |= 1 << (selector - kAsioCanInputMonitor);
-    }
-
-    // Both format queries share one record, as drivers have always seen it.
-    ASIOIoFormat format;
-    std::memset(&format, 0, sizeof(format));
-    format.FormatType = kASIOPCMFormat;
-    if ( !AsioFailed(entry.future(kAsioCanDoIoFormat, &format)) )
-        word |= 0x100;
-    format.FormatType = kASIODSDFormat;
-    if ( !AsioFailed(entry.future(kAsioCanDoIoFormat, &format)) )
-        word |= 0x200;
-    return word;
 }
 
 void ProbeSampleRates(DriverEntry& entry, wxArrayInt& rates)

@@ -8,17 +8,6 @@
 #include "driver/channelinfo.h"
 #include "driver/driverfailure.h"
 
-struct CapabilityName
-{
-    int32_t flag;
-    const wchar_t* name;
-};
-
-// The optional features that future() can confirm, one bit each, in
-// selector order: row i is selector kAsioCanInputMonitor + i, then the two
-// formats of kAsioCanDoIoFormat.
-extern const CapabilityName kCapabilityNames[10];
-
 // The rates that the probe offers to canSampleRate, in this order.
 extern const int32_t kProbeSampleRates[10];
 
@@ -32,9 +21,6 @@ struct DriverInfo
     // The driver stays loaded either way once it was loaded.
     bool Collect(DriverEntry& entry, void* sysHandle);
 
-    static int32_t ProbeCapabilities(DriverEntry& entry);
-    static bool SupportsSelector(DriverEntry& entry, int32_t selector);
-
     int32_t version;
     int32_t numInputs;
     int32_t numOutputs;
@@ -46,6 +32,7 @@ struct DriverInfo
     int32_t outputLatency;
     ASIOSampleRate sampleRate;
     bool outputReady;
+    // The flags of driver/capabilities.h that the driver confirmed.
     int32_t capabilities;
     ChannelInfoArray inputChannels;
     ChannelInfoArray outputChannels;

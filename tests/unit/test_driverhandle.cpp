@@ -6,6 +6,7 @@
 
 #include "driver/sampletype.h"
 #include "catalogue/driverentry.h"
+#include "driver/capabilities.h"
 #include "driver/channelinfo.h"
 #include "driver/driverinfo.h"
 
@@ -201,8 +202,8 @@ TEST(DriverInfo, ConstructionGivesTheDefaults)
 TEST(DriverInfo, ProbesWithoutADriverFindNothing)
 {
     DriverEntry entry;
-    EXPECT_EQ(0, DriverInfo::ProbeCapabilities(entry));
-    EXPECT_FALSE(DriverInfo::SupportsSelector(entry, kAsioCanInputMonitor));
+    EXPECT_EQ(0, ProbeCapabilities(entry));
+    EXPECT_FALSE(SupportsSelector(entry, kAsioCanInputMonitor));
     wxArrayInt rates;
     rates.Add(1);
     ProbeSampleRates(entry, rates);
