@@ -11,7 +11,7 @@
 namespace
 {
 
-// The members in the order they were set, so that a line reads in the
+// The members stay in the order they were set, so that a line reads in the
 // struct's order.
 typedef nlohmann::ordered_json Json;
 
@@ -24,7 +24,7 @@ int HexDigit(char c)
     return -1;
 }
 
-// Bytes back from the two hex digits a byte that HexBytes wrote.
+// Reads bytes back from the two hex digits a byte that HexBytes wrote.
 bool ReadHexBytes(const std::string& digits, std::string& bytes)
 {
     if ( digits.size() % 2 != 0 )
@@ -43,8 +43,8 @@ bool ReadHexBytes(const std::string& digits, std::string& bytes)
     return true;
 }
 
-// The rate's 64-bit pattern, so that a driver's NaN or infinity is printed
-// as it came.
+// Returns the rate's 64-bit pattern, so that a driver's NaN or infinity is
+// printed as it came.
 uint64_t RateBits(double rate)
 {
     uint64_t bits;
@@ -57,8 +57,8 @@ const char* DirectionName(bool input)
     return input ? "input" : "output";
 }
 
-// A JSON integer from `low` to `high`; a fraction, a text or a number out
-// of that range is refused.
+// Reads a JSON integer from `low` to `high`; it refuses a fraction, a text
+// or a number out of that range.
 bool ReadInteger(const Json& field, int64_t low, int64_t high, int64_t& value)
 {
     if ( !field.is_number_integer() )
@@ -76,8 +76,8 @@ bool ReadInteger(const Json& field, int64_t low, int64_t high, int64_t& value)
     return value >= low && value <= high;
 }
 
-// The fields of one line's object, each read by its name and checked for
-// its type and range. The object is refused when a field is missing or
+// This reads the fields of one line's object, each by its name, and checks
+// each for its type and range. The object is refused when a field is missing or
 // does not read, and also when it holds a field that was not read, so that
 // a field added on one side only is noticed.
 class Fields
@@ -156,7 +156,7 @@ public:
         return input || *field == DirectionName(false);
     }
 
-    // True when every field of the object was read.
+    // Returns true when every field of the object was read.
     bool AllTaken() const { return taken == object.size(); }
 
 private:
@@ -173,7 +173,8 @@ private:
     size_t taken;
 };
 
-// The line as sent: its one member, named `kind`, holds the facts.
+// Makes the line as it is sent: its one member, named `kind`, holds the
+// facts.
 std::string Line(const char* kind, Json body)
 {
     Json line = Json::object();
@@ -183,12 +184,13 @@ std::string Line(const char* kind, Json body)
     return line.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// A line as read: false unless it is one JSON object of one member whose
-// value is an object. Parsed without exceptions, since the tool throws none
-// and a child's line that does not read is only refused.
+// Reads a line; it returns false unless the line is one JSON object of one
+// member whose value is an object. The line is parsed without exceptions,
+// because the tool throws none and a child's line that does not read is
+// only refused.
 bool ReadLine(const std::string& line, std::string& kind, Json& body)
 {
-    // A control word is no JSON object: it is not parsed.
+    // A control word is no JSON object, so it is not parsed.
     if ( line.empty() || line[0] != '{' )
         return false;
     Json object = Json::parse(line, nullptr, false);

@@ -62,7 +62,8 @@ bool ChildQuestioner::Question(DriverEntry& entry, DriverInfo& info, DriverFailu
     childFailed = false;
     failure = DriverFailure();
     wxString channel, error;
-    // The other bitness's executable is looked for beside this one.
+    // The other bitness's executable is expected beside this one, and a
+    // missing one is reported as a process that did not start.
     if ( viewBits != 0 && !wxFileExists(executable) )
         return FailToStart(entry, wxString::Format(wxGetTranslation("%s was not found"), executable),
                            failure);
@@ -83,7 +84,8 @@ bool ChildQuestioner::Question(DriverEntry& entry, DriverInfo& info, DriverFailu
         return FailToStart(entry, error, failure);
     }
     deadline = Now() + static_cast<long long>(options.timeoutSeconds) * 1000;
-    // A child gone already fails the wait below, which says how it ended.
+    // The send's result is not checked, because a child that is gone already
+    // also fails the wait below, which reports how it ended.
     child->Send(ChildProtocol::DriverLine(entry).c_str());
     info.Reset();
     if ( !Expect(entry, ChildProtocol::kPrinted, &info, failure) )
@@ -92,7 +94,8 @@ bool ChildQuestioner::Question(DriverEntry& entry, DriverInfo& info, DriverFailu
         return false;
     if ( ChildProtocol::IsComplete(info, options.level >= 3) )
         return true;
-    // Not a driver's doing: a child of another build, or a bug of ours.
+    // Missing answers are not a driver's doing: they come from a child of
+    // another build or from a bug of ours, so the child is stopped.
     child->Stop();
     child.reset();
     failure = DriverFailure();
@@ -107,7 +110,8 @@ bool ChildQuestioner::Release(DriverEntry& entry, DriverFailure& failure)
 {
     if ( !child )
         return true;
-    // A child that is gone fails the wait below, which says how it ended.
+    // The send's result is not checked, because a child that is gone also
+    // fails the wait below, which reports how it ended.
     child->Send(ChildProtocol::kRelease);
     return Expect(entry, ChildProtocol::kReleased, nullptr, failure) && ReportEnd(entry, true, failure);
 }

@@ -24,30 +24,34 @@ class ChildProcess;
 class ChildQuestioner : public DriverQuestioner
 {
 public:
-    // `viewBits` is 0 for this executable; else the view whose drivers the
-    // executable questions, which may be missing.
+    // `viewBits` is 0 when `executable` is this one; otherwise it is the view
+    // whose drivers that executable questions, and the executable may be
+    // missing.
     ChildQuestioner(const IsolationOptions& options, const wxString& executable, int viewBits);
     virtual ~ChildQuestioner();
 
     virtual bool Question(DriverEntry& entry, DriverInfo& info, DriverFailure& failure) wxOVERRIDE;
     virtual bool Release(DriverEntry& entry, DriverFailure& failure) wxOVERRIDE;
 
-    // True when any driver's questioning did not end by itself.
+    // Returns true when any driver's questioning did not end by itself.
     bool AnyDriverFailed() const { return anyFailed; }
 
 private:
     void Fail(const wxString& what);
-    // The child could not be started, for the system's `reason`.
+    // Reports that the child could not be started, for the system's
+    // `reason`, and returns false.
     bool FailToStart(const DriverEntry& entry, const wxString& reason, DriverFailure& failure);
-    // Waits for the child's line `expected` until the deadline, taking the
-    // answers that come before it; on anything else it reports what became
-    // of the child in `failure` and lets it go.
+    // Waits until the deadline for the child's line `expected` and takes the
+    // answers that come before it into `info`. When the child ends or the
+    // deadline passes first, it reports what became of the child in
+    // `failure`, lets the child go and returns false.
     bool Expect(const DriverEntry& entry, const char* expected, DriverInfo* info,
                 DriverFailure& failure);
-    // Waits for the child to end and lets it go; reports how it ended unless
-    // its report was `complete` and it ended well.
+    // Waits for the child to end and lets it go. It reports how the child
+    // ended unless the child's report was `complete` and it ended well.
     bool ReportEnd(const DriverEntry& entry, bool complete, DriverFailure& failure);
-    // The deadline has passed: stops the child, says so and lets it go.
+    // Stops the child once the deadline has passed, reports that, and lets
+    // the child go.
     void Stop(const DriverEntry& entry, DriverFailure& failure);
     long long MillisecondsLeft() const;
 
@@ -58,7 +62,7 @@ private:
     std::unique_ptr<platform::ChildProcess> child;
     long long deadline;
     std::string lastCall;
-    // The child's own failure ("failed"), which it sent before "printed".
+    // This is set when the child sent a failure of its own before "printed".
     bool childFailed;
 };
 

@@ -8,7 +8,7 @@
 namespace
 {
 
-// The capability lines in print order, by their flags in
+// The capability lines are printed in this order, by their flags in
 // driver/capabilities.h. This order, and every text of the report (the
 // names there and the lines of app/textreport.cpp, the spellings included),
 // are what users' scripts and stored reports rely on. It is the order in
@@ -36,10 +36,11 @@ void DetailReport::ReportDetails(DriverEntry& entry)
     if ( dumpLevel < 2 )
         return;
 
-    // Drivers are foreign code that may take the process down: what the
-    // report said so far, this driver's name included, is out first.
+    // Drivers are foreign code that may take the process down, so what the
+    // report said so far, this driver's name included, is flushed first.
     platform::FlushConsoleOutput();
-    // Nothing more can be reported.
+    // A failed write means that nothing more can be reported, so the driver
+    // is not questioned.
     if ( platform::ConsoleOutputFailed() )
         return;
     questioner = &questioning.For(entry);

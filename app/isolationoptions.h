@@ -5,9 +5,9 @@
 
 struct IsolationOptions
 {
-    // The default, and the largest time-out that the deadline's arithmetic
-    // holds on every system: its nanoseconds, added to the clock's, fit in
-    // 64 bits for centuries, and it is a long on Windows too.
+    // These are the default and the largest time-out that the deadline's
+    // arithmetic holds on every system: its nanoseconds, added to the
+    // clock's, fit in 64 bits for centuries, and it is a long on Windows too.
     static const long kDefaultTimeoutSeconds = 30;
     static const long kMaxTimeoutSeconds = 2147483647;
 

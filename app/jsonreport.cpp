@@ -27,7 +27,7 @@ const char* Direction(bool input)
     return input ? "input" : "output";
 }
 
-// An HRESULT as Windows' tools and the log write it: "0x80040154".
+// Writes an HRESULT as Windows' tools and the log write it: "0x80040154".
 std::string HresultText(int64_t code)
 {
     char text[16];
@@ -35,8 +35,9 @@ std::string HresultText(int64_t code)
     return text;
 }
 
-// The driver's file: empty when it cannot be read; the version resource's
-// texts by their names there, the first letter in lower case.
+// Describes the driver's file: the object is empty when the file cannot be
+// read, and it holds the version resource's texts by their names there,
+// with the first letter in lower case.
 JsonValue FileObject(const wxString& path)
 {
     JsonValue file = JsonValue::object();
@@ -112,7 +113,7 @@ JsonValue JsonReport::Unmatched() const
     return texts;
 }
 
-// The whole document when there are no drivers to list, and why.
+// Writes the whole document when there are no drivers to list, and why.
 static void WriteWithoutDrivers(JsonValue document, JsonValue error, const JsonValue& unmatched)
 {
     document["drivers"] = JsonValue::array();
@@ -130,7 +131,7 @@ void JsonReport::NoDriverKey(ScanStep step)
 
 void JsonReport::RegistryUnreadable(const wxString& reason)
 {
-    // Nothing was scanned: no --driver could match.
+    // Nothing was scanned, so no --driver value could match.
     WriteWithoutDrivers(Head(), { { "step", "registry" }, { "message", JsonText(reason) } },
                         JsonValue());
 }
@@ -138,7 +139,8 @@ void JsonReport::RegistryUnreadable(const wxString& reason)
 void JsonReport::BeginList(size_t)
 {
     std::string text = DumpJson(Head(), 0);
-    // The head's closing brace goes: the drivers follow as its last member.
+    // The head's closing brace is dropped, because the drivers follow as its
+    // last member.
     text.erase(text.size() - 2);
     text += ",\n  \"drivers\": [";
     platform::WriteConsoleBytes(text.data(), text.size());

@@ -1,5 +1,5 @@
-// The child's run (app/questionchild.h): one driver, named by the parent,
-// is questioned in this process, and its answers go to the parent as facts.
+// The child's run (app/questionchild.h) questions the one driver that the
+// parent names in this process and sends its answers to the parent as facts.
 #include "app/questionchild.h"
 
 #include <wx/intl.h>
@@ -33,7 +33,8 @@ int RunQuestionChild(const wxString& channelText, long level)
     InProcessQuestioner questioner;
     DriverInfo info;
     DriverFailure failure;
-    // One write for all the lines: a driver's thousands of channels.
+    // All the lines go out in one write, because a driver may have thousands
+    // of channels.
     std::string facts;
     const ChildProtocol::Sink add = [&facts](const std::string& fact) {
         facts += facts.empty() ? fact : "\n" + fact;
@@ -43,7 +44,7 @@ int RunQuestionChild(const wxString& channelText, long level)
     else
         add(ChildProtocol::FailureLine(failure));
     add(ChildProtocol::kPrinted);
-    // "release", or the parent has gone: the driver is released either way.
+    // The driver is released whether "release" came or the parent has gone.
     if ( channel.Send(facts.c_str()) )
         channel.ReadLine(line);
     questioner.Release(entry, failure);

@@ -1,4 +1,5 @@
-// One channel as the snapshot keeps it, and the owning array of them.
+// The snapshot keeps each channel in this record, and the channels of one
+// direction in the owning array below.
 #ifndef ASIOPROBE_DRIVER_CHANNELINFO_H
 #define ASIOPROBE_DRIVER_CHANNELINFO_H
 
@@ -21,8 +22,8 @@ struct ChannelInfo
     int32_t group;
     ASIOSampleType type;
     wxString name;
-    // The name's bytes when the converter rejected them (the name is then
-    // empty); empty otherwise.
+    // These are the name's bytes when the converter rejected them (the name
+    // is then empty); otherwise they are empty.
     std::string rejectedName;
 };
 

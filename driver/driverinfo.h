@@ -1,4 +1,5 @@
-// The snapshot of everything one driver reports.
+// The snapshot holds everything that one driver reports, as plain fields
+// that the report's writers and the child's protocol read.
 #ifndef ASIOPROBE_DRIVER_DRIVERINFO_H
 #define ASIOPROBE_DRIVER_DRIVERINFO_H
 
@@ -8,7 +9,7 @@
 #include "driver/channelinfo.h"
 #include "driver/driverfailure.h"
 
-// The rates that the probe offers to canSampleRate, in this order.
+// The probe offers these rates to canSampleRate, in this order.
 extern const int32_t kProbeSampleRates[10];
 
 struct DriverInfo
@@ -16,9 +17,10 @@ struct DriverInfo
     DriverInfo();
 
     void Reset();
-    // Loads the entry's driver and asks it everything; false at the first
-    // answer that fails, the reason logged and the step kept in `failure`.
-    // The driver stays loaded either way once it was loaded.
+    // Loads the entry's driver and asks it everything. It returns false at
+    // the first answer that fails, after logging the reason and keeping the
+    // step in `failure`. The driver stays loaded either way once it was
+    // loaded.
     bool Collect(DriverEntry& entry, void* sysHandle);
 
     int32_t version;
@@ -32,12 +34,14 @@ struct DriverInfo
     int32_t outputLatency;
     ASIOSampleRate sampleRate;
     bool outputReady;
-    // The flags of driver/capabilities.h that the driver confirmed.
+    // This holds the flags of driver/capabilities.h that the driver
+    // confirmed.
     int32_t capabilities;
     ChannelInfoArray inputChannels;
     ChannelInfoArray outputChannels;
     wxArrayInt supportedRates;
-    // After a failed Collect, the step that failed, as its log line says.
+    // After a failed Collect this holds the step that failed, as its log
+    // line says.
     DriverFailure failure;
 };
 
