@@ -1,6 +1,7 @@
 #include "app/childprotocol.h"
 
-#include <cinttypes>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
