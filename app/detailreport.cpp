@@ -2,35 +2,21 @@
 
 #include <wx/intl.h>
 
+#include "driver/capabilities.h"
 #include "platform/console.h"
 
 namespace
 {
 
-// The capability lines in print order, each with its bit of the capability
-// word. This order, and every text of the report (these names and the lines
-// of app/textreport.cpp, the spellings included), are what users' scripts
-// and stored reports rely on. It is the order in which wx's hash map of the
-// names, sized 100, has always walked them: 193 buckets, key k in bucket
-// k mod 193, so 256 (bucket 63) and 512 (bucket 126) move up among the
-// small flags.
-struct CapabilityLine
-{
-    const wchar_t* name;
-    int32_t flag;
-};
-
-static const CapabilityLine kCapabilityLines[] = {
-    { L"CanInputMonitor", 0x001 },
-    { L"CanTimeInfo", 0x002 },
-    { L"CanTimeCode", 0x004 },
-    { L"CanTransport", 0x008 },
-    { L"CanInputGain", 0x010 },
-    { L"CanInputMeter", 0x020 },
-    { L"SupportPCMFormat", 0x100 },
-    { L"CanOutputGain", 0x040 },
-    { L"SupportDSDFormat", 0x200 },
-    { L"CanOutputMeter", 0x080 },
+// The capability lines are printed in this order, by their flags in
+// driver/capabilities.h. This order, and every text of the report (the
+// names there and the lines of app/textreport.cpp, the spellings included),
+// are what users' scripts and stored reports rely on. It is the order in
+// which wx's hash map of the names, sized 100, has always walked them: 193
+// buckets, key k in bucket k mod 193, so 256 (bucket 63) and 512 (bucket
+// 126) move up among the small flags.
+static const int32_t kCapabilityPrintOrder[] = {
+    0x001, 0x002, 0x004, 0x008, 0x010, 0x020, 0x100, 0x040, 0x200, 0x080,
 };
 
 } // anonymous namespace
@@ -50,10 +36,11 @@ void DetailReport::ReportDetails(DriverEntry& entry)
     if ( dumpLevel < 2 )
         return;
 
-    // Drivers are foreign code that may take the process down: what the
-    // report said so far, this driver's name included, is out first.
+    // Drivers are foreign code that may take the process down, so what the
+    // report said so far, this driver's name included, is flushed first.
     platform::FlushConsoleOutput();
-    // Nothing more can be reported.
+    // A failed write means that nothing more can be reported, so the driver
+    // is not questioned.
     if ( platform::ConsoleOutputFailed() )
         return;
     questioner = &questioning.For(entry);
@@ -79,9 +66,9 @@ void DetailReport::ReportBlock()
 {
     writer.Details(info);
 
-    const int32_t capabilities = info.GetCapabilities();
-    for ( size_t i = 0; i < WXSIZEOF(kCapabilityLines); ++i )
-        writer.Capability(kCapabilityLines[i].name, (capabilities & kCapabilityLines[i].flag) != 0);
+    const int32_t capabilities = info.capabilities;
+    for ( int32_t flag : kCapabilityPrintOrder )
+        writer.Capability(CapabilityName(flag), (capabilities & flag) != 0);
 
     if ( dumpLevel >= 3 )
     {
@@ -92,9 +79,8 @@ void DetailReport::ReportBlock()
 
 void DetailReport::ReportChannels(bool input)
 {
-    int32_t inputs, outputs;
-    info.GetChannels(inputs, outputs);
-    const int32_t count = input ? inputs : outputs;
+    const int32_t count = input ? info.numInputs : info.numOutputs;
+    const ChannelInfoArray& channels = input ? info.inputChannels : info.outputChannels;
     for ( int32_t i = 0; i < count; ++i )
-        writer.Channel(i, input, info.GetChannel(i, input));
+        writer.Channel(i, input, channels[i]);
 }

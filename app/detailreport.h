@@ -1,5 +1,6 @@
-// The detail report: has each driver questioned at dump level 2 and above
-// and hands what it answered, or where it failed, to the report's writer.
+// The detail report has each driver questioned at dump level 2 and above,
+// and it hands what the driver answered, or where it failed, to the
+// report's writer.
 #ifndef ASIOPROBE_APP_DETAILREPORT_H
 #define ASIOPROBE_APP_DETAILREPORT_H
 
@@ -12,13 +13,14 @@
 class DetailReport
 {
 public:
-    // With the number of drivers listed, a terminal shows which one is
-    // being waited for (Progress).
+    // The number of drivers listed lets a terminal show which one is being
+    // waited for (Progress).
     DetailReport(long dumpLevel, ReportWriter& writer, Questioning& questioning, size_t listed);
 
-    // Before the entry's end: question the driver, report its block.
+    // Questions the entry's driver and reports its block; it is called
+    // before the entry's end.
     void ReportDetails(DriverEntry& entry);
-    // After the entry's end: give the driver back.
+    // Gives the driver back; it is called after the entry's end.
     void ReleaseDriver(DriverEntry& entry);
 
 private:
@@ -28,7 +30,7 @@ private:
     const long dumpLevel;
     ReportWriter& writer;
     Questioning& questioning;
-    // The entry's questioner, from its questions to its release.
+    // This holds the entry's questioner from its questions to its release.
     DriverQuestioner* questioner;
     DriverInfo info;
     Progress progress;

@@ -1,4 +1,5 @@
-// The console application: command line, COM around the report, exit status.
+// The console application reads the command line, initializes COM around
+// the report and turns the report's outcome into the exit status.
 #ifndef ASIOPROBE_APP_DUMPAPP_H
 #define ASIOPROBE_APP_DUMPAPP_H
 
@@ -7,7 +8,7 @@
 #include <wx/app.h>
 #include <wx/cmdline.h>
 
-#include "app/isolation.h"
+#include "app/isolationoptions.h"
 #include "app/questioning.h"
 #include "app/reportwriter.h"
 #include "catalogue/driverlist.h"
@@ -26,21 +27,26 @@ public:
     virtual bool OnCmdLineParsed(wxCmdLineParser& parser) wxOVERRIDE;
 
 private:
-    // The report (app/listreport.cpp), told to the writer that OnRun
-    // picks; OnRun adds the exit status.
+    // Walks the drivers for the report (app/listreport.cpp) and tells the
+    // writer that OnRun picks; OnRun adds the exit status.
     int Report(ReportWriter& writer, Questioning& questioning);
-    // --isolate and --timeout; false after an error, which it has reported.
+    // Reads --isolate and --timeout; it returns false after an error, which
+    // it has reported.
     bool ReadIsolationOptions(wxCmdLineParser& parser);
 
     DriverList drivers;
     long dumpLevel;
-    bool jsonOutput;    // --json: the report as one JSON document
-    bool versionOnly;   // --version: the version, and no report
-    DriverSelection selection;  // --driver
-    std::vector<int> views; // --view: the registry views read, none without it
+    // --json writes the report as one JSON document.
+    bool jsonOutput;
+    // --version prints the version and no report.
+    bool versionOnly;
+    // --driver picks the drivers that are reported.
+    DriverSelection selection;
+    // --view names the registry views read; without it none is named.
+    std::vector<int> views;
     IsolationOptions isolation;
-    // --question: this process is a child that questions one driver for
-    // its parent, over this channel.
+    // --question makes this process a child that questions one driver for
+    // its parent over this channel.
     wxString questionChannel;
 };
 

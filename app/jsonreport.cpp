@@ -11,6 +11,9 @@
 #include "platform/fileinfo.h"
 #include "platform/registry.h"
 #include "platform/system.h"
+#include "platform/unicode.h"
+
+using platform::JsonText;
 
 namespace
 {
@@ -19,80 +22,12 @@ namespace
 // changes with the document's shape, not with the tool's version.
 const char kSchemaVersion[] = "0.2";
 
-struct StepName
-{
-    int step;
-    const char* name;
-};
-
-// The steps as the document names them; these names are part of its schema.
-static const StepName kScanStepNames[] = {
-    { kScanAsioKeyMissing, "asioKey" },
-    { kScanAsioKeyUnopened, "openAsioKey" },
-    { kScanDriverKey, "openDriverKey" },
-    { kScanClsidValue, "clsidValue" },
-    { kScanClassKey, "classKey" },
-    { kScanServerKey, "inprocServer32" },
-    { kScanLibrary, "library" },
-};
-
-static const StepName kDriverStepNames[] = {
-    { DriverFailure::kCreate, "create" },
-    { DriverFailure::kInit, "init" },
-    { DriverFailure::kChannels, "getChannels" },
-    { DriverFailure::kBufferSizes, "getBufferSize" },
-    { DriverFailure::kSampleRate, "getSampleRate" },
-    { DriverFailure::kLatencies, "getLatencies" },
-    { DriverFailure::kChannelInfo, "getChannelInfo" },
-    { DriverFailure::kStart, "start" },
-    { DriverFailure::kTimeout, "timeout" },
-    { DriverFailure::kCrash, "crash" },
-    { DriverFailure::kExit, "exit" },
-};
-
-template <size_t N>
-const char* FindStepName(const StepName (&table)[N], int step)
-{
-    for ( size_t i = 0; i < N; ++i )
-    {
-        if ( table[i].step == step )
-            return table[i].name;
-    }
-    return "unknown";
-}
-
 const char* Direction(bool input)
 {
     return input ? "input" : "output";
 }
 
-void AppendUtf8(uint32_t c, std::string& out)
-{
-    if ( c < 0x80 )
-    {
-        out += static_cast<char>(c);
-    }
-    else if ( c < 0x800 )
-    {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else if ( c < 0x10000 )
-    {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// An HRESULT as Windows' tools and the log write it: "0x80040154".
+// Writes an HRESULT as Windows' tools and the log write it: "0x80040154".
 std::string HresultText(int64_t code)
 {
     char text[16];
@@ -100,8 +35,9 @@ std::string HresultText(int64_t code)
     return text;
 }
 
-// The driver's file: empty when it cannot be read; the version resource's
-// texts by their names there, the first letter in lower case.
+// Describes the driver's file: the object is empty when the file cannot be
+// read, and it holds the version resource's texts by their names there,
+// with the first letter in lower case.
 JsonValue FileObject(const wxString& path)
 {
     JsonValue file = JsonValue::object();
@@ -124,32 +60,6 @@ JsonValue FileObject(const wxString& path)
 
 } // anonymous namespace
 
-std::string JsonText(const wxString& text)
-{
-    std::string out;
-    const wchar_t* wide = text.wc_str();
-    const size_t length = text.length();
-    out.reserve(length);
-    for ( size_t i = 0; i < length; ++i )
-    {
-        uint32_t c = static_cast<uint32_t>(wide[i]);
-        // Windows' 16-bit wide text holds characters beyond the BMP as pairs.
-        if ( c >= 0xD800 && c < 0xDC00 && i + 1 < length )
-        {
-            const uint32_t low = static_cast<uint32_t>(wide[i + 1]);
-            if ( low >= 0xDC00 && low < 0xE000 )
-            {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        if ( (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF )
-            c = 0xFFFD;
-        AppendUtf8(c, out);
-    }
-    return out;
-}
-
 std::string DumpJson(const JsonValue& value, int depth)
 {
     // Only valid UTF-8 reaches the dump; "replace" makes sure that nothing
@@ -168,13 +78,8 @@ std::string DumpJson(const JsonValue& value, int depth)
     return out;
 }
 
-JsonReport::JsonReport(long level)
-    : dumpLevel(level), selection(nullptr), anyDriver(false)
-{
-}
-
 JsonReport::JsonReport(long level, const DriverSelection& selected)
-    : dumpLevel(level), selection(&selected), anyDriver(false)
+    : dumpLevel(level), selection(selected), anyDriver(false)
 {
 }
 
@@ -200,15 +105,15 @@ JsonValue JsonReport::Head() const
 
 JsonValue JsonReport::Unmatched() const
 {
-    if ( !selection || selection->GetUnmatched().empty() )
+    if ( selection.GetUnmatched().empty() )
         return JsonValue();
     JsonValue texts = JsonValue::array();
-    for ( const wxString& text : selection->GetUnmatched() )
+    for ( const wxString& text : selection.GetUnmatched() )
         texts.push_back(JsonText(text));
     return texts;
 }
 
-// The whole document when there are no drivers to list, and why.
+// Writes the whole document when there are no drivers to list, and why.
 static void WriteWithoutDrivers(JsonValue document, JsonValue error, const JsonValue& unmatched)
 {
     document["drivers"] = JsonValue::array();
@@ -221,12 +126,12 @@ static void WriteWithoutDrivers(JsonValue document, JsonValue error, const JsonV
 
 void JsonReport::NoDriverKey(ScanStep step)
 {
-    WriteWithoutDrivers(Head(), { { "step", FindStepName(kScanStepNames, step) } }, Unmatched());
+    WriteWithoutDrivers(Head(), { { "step", ScanStepName(step) } }, Unmatched());
 }
 
 void JsonReport::RegistryUnreadable(const wxString& reason)
 {
-    // Nothing was scanned: no --driver could match.
+    // Nothing was scanned, so no --driver value could match.
     WriteWithoutDrivers(Head(), { { "step", "registry" }, { "message", JsonText(reason) } },
                         JsonValue());
 }
@@ -234,7 +139,8 @@ void JsonReport::RegistryUnreadable(const wxString& reason)
 void JsonReport::BeginList(size_t)
 {
     std::string text = DumpJson(Head(), 0);
-    // The head's closing brace goes: the drivers follow as its last member.
+    // The head's closing brace is dropped, because the drivers follow as its
+    // last member.
     text.erase(text.size() - 2);
     text += ",\n  \"drivers\": [";
     platform::WriteConsoleBytes(text.data(), text.size());
@@ -267,7 +173,7 @@ void JsonReport::Skipped(const SkippedDriver& skip)
         object["path"] = JsonText(skip.path);
     if ( !viewsRead.empty() )
         object["view"] = skip.viewBits;
-    object["error"] = { { "step", FindStepName(kScanStepNames, skip.step) } };
+    object["error"] = { { "step", ScanStepName(skip.step) } };
     WriteDriver(object);
 }
 
@@ -285,33 +191,25 @@ void JsonReport::BeginDriver(const DriverEntry& entry)
 void JsonReport::Details(const DriverInfo& info)
 {
     JsonValue details = JsonValue::object();
-    details["version"] = info.GetVersion();
-
-    int32_t inputs, outputs;
-    info.GetChannels(inputs, outputs);
-    details["inputChannels"] = inputs;
-    details["outputChannels"] = outputs;
-
-    int32_t minSize, maxSize, preferredSize, granularity;
-    info.GetBufferSizes(minSize, maxSize, preferredSize, granularity);
-    details["bufferSizes"] = { { "min", minSize }, { "max", maxSize },
-                               { "preferred", preferredSize }, { "granularity", granularity } };
+    details["version"] = info.version;
+    details["inputChannels"] = info.numInputs;
+    details["outputChannels"] = info.numOutputs;
+    details["bufferSizes"] = { { "min", info.minSize }, { "max", info.maxSize },
+                               { "preferred", info.preferredSize },
+                               { "granularity", info.granularity } };
 
     // JSON has no number for what is not finite.
-    const double rate = info.GetSampleRate();
+    const double rate = info.sampleRate;
     details["sampleRate"] = std::isfinite(rate) ? JsonValue(rate) : JsonValue(nullptr);
 
     JsonValue rates = JsonValue::array();
-    const wxArrayInt& supported = info.GetSupportedRates();
+    const wxArrayInt& supported = info.supportedRates;
     for ( size_t i = 0; i < supported.GetCount(); ++i )
         rates.push_back(supported[i]);
     details["supportedRates"] = rates;
 
-    details["outputReady"] = info.IsOutputReady();
-
-    int32_t inputLatency, outputLatency;
-    info.GetLatencies(inputLatency, outputLatency);
-    details["latencies"] = { { "input", inputLatency }, { "output", outputLatency } };
+    details["outputReady"] = info.outputReady;
+    details["latencies"] = { { "input", info.inputLatency }, { "output", info.outputLatency } };
     details["capabilities"] = JsonValue::object();
     if ( dumpLevel >= 3 )
         details["channels"] = JsonValue::array();
@@ -325,23 +223,23 @@ void JsonReport::Capability(const wchar_t* name, bool supported)
 
 void JsonReport::Channel(int32_t position, bool input, const ChannelInfo& channel)
 {
-    const wchar_t* typeName = FindSampleTypeName(channel.GetType());
+    const wchar_t* typeName = FindSampleTypeName(channel.type);
     JsonValue object = JsonValue::object();
     object["index"] = position;
     object["direction"] = Direction(input);
-    object["active"] = channel.IsActive();
-    object["group"] = channel.GetGroup();
-    object["sampleType"] = channel.GetType();
+    object["active"] = channel.isActive;
+    object["group"] = channel.group;
+    object["sampleType"] = channel.type;
     object["sampleTypeName"] = typeName ? JsonValue(JsonText(typeName)) : JsonValue(nullptr);
-    object["name"] = JsonText(channel.GetName());
-    if ( !channel.GetRejectedName().empty() )
-        object["nameBytes"] = HexBytes(channel.GetRejectedName());
+    object["name"] = JsonText(channel.name);
+    if ( !channel.rejectedName.empty() )
+        object["nameBytes"] = HexBytes(channel.rejectedName);
     driver["details"]["channels"].push_back(std::move(object));
 }
 
 JsonValue FailureJson(const DriverFailure& failure)
 {
-    JsonValue error = { { "step", FindStepName(kDriverStepNames, failure.step) } };
+    JsonValue error = { { "step", DriverFailure::StepName(failure.step) } };
     switch ( failure.step )
     {
         case DriverFailure::kCreate:

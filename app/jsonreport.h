@@ -14,28 +14,24 @@
 #include "app/reportwriter.h"
 #include "catalogue/driverselection.h"
 
-// The keys in the order they were set: the document reads in report order.
+// The keys stay in the order they were set, so that the document reads in
+// report order.
 typedef nlohmann::ordered_json JsonValue;
 
-// The text as UTF-8 for a JSON string. wx's converter refuses a whole text
-// for one code unit that is no character (a lone surrogate, which registry
-// names may hold); here only that unit becomes U+FFFD.
-std::string JsonText(const wxString& text);
-
-// One driver's object, or a whole document, as the report writes it: two
-// spaces an indent, every text as UTF-8 (never "\u" escapes but for control
-// characters), nested `depth` levels deep.
+// Dumps one driver's object, or a whole document, as the report writes it:
+// two spaces an indent, every text as UTF-8 (never "\u" escapes but for
+// control characters), nested `depth` levels deep.
 std::string DumpJson(const JsonValue& value, int depth);
 
-// Where questioning a driver stopped, as the document's "error": the step,
-// and each number under the name of what it is.
+// Returns where questioning a driver stopped as the document's "error": the
+// step, and each number under the name of what it is.
 JsonValue FailureJson(const DriverFailure& failure);
 
 class JsonReport : public ReportWriter
 {
 public:
-    explicit JsonReport(long dumpLevel);
-    // With --driver: the document also names what matched no driver key.
+    // The document also names the --driver values that matched no driver
+    // key in `selection`.
     JsonReport(long dumpLevel, const DriverSelection& selection);
 
     virtual void ViewsRead(const std::vector<int>& views) wxOVERRIDE { viewsRead = views; }
@@ -54,15 +50,18 @@ public:
 
 private:
     JsonValue Head() const;
-    // The --driver values that matched no driver key, or null.
+    // Returns the --driver values that matched no driver key, or null.
     JsonValue Unmatched() const;
     void WriteDriver(const JsonValue& driver);
 
     const long dumpLevel;
-    const DriverSelection* selection;
-    JsonValue driver;     // the entry being reported
-    bool anyDriver;       // one object written already: the next needs a comma
-    std::vector<int> viewsRead; // --view: the views, and each driver's view
+    const DriverSelection& selection;
+    // This holds the object of the entry being reported.
+    JsonValue driver;
+    // This is set once one object is written, since the next needs a comma.
+    bool anyDriver;
+    // With --view these are the views read, and each driver names its view.
+    std::vector<int> viewsRead;
 };
 
 #endif

@@ -1,5 +1,6 @@
-// The report: the list of installed drivers, with the detail report's steps
-// at their places, told to the one writer that OnRun picks.
+// This file walks the list of installed drivers for the report. It tells the
+// one writer that OnRun picks what to say, and it calls the detail report's
+// steps at their places in the walk.
 #include "app/dumpapp.h"
 
 #include "app/detailreport.h"
@@ -11,8 +12,9 @@
 namespace
 {
 
-// A --driver that matched nothing is said after the report, which is out
-// first, and makes the status 1.
+// Returns the exit status of a report that listed drivers. A --driver value
+// that matched nothing makes the status 1; it is logged after the report,
+// which is flushed first so that the two do not interleave.
 int SelectionStatus(const DriverSelection& selection)
 {
     platform::FlushConsoleOutput();
@@ -56,8 +58,9 @@ int DumpApp::Report(ReportWriter& writer, Questioning& questioning)
             LogDriverFile(entry);
         details.ReportDetails(entry);
         writer.EndDriver();
-        // What was reported stays reported, even if the next driver takes
-        // the process down.
+        // The block is flushed before the driver is released, so that what
+        // was reported stays reported even if the driver takes the process
+        // down.
         if ( dumpLevel >= 2 )
             platform::FlushConsoleOutput();
         details.ReleaseDriver(entry);

@@ -1,8 +1,8 @@
-// How the detail report gets a driver's answers: one interface, answered
-// in this process (below), in a child of this executable (--isolate) or in
-// a child of the executable of the driver's own bitness
-// (app/isolation.h). The report renders what comes back the same way
-// whichever answered.
+// A questioner gets a driver's answers for the detail report. One interface
+// is answered in this process (below), in a child of this executable
+// (--isolate) or in a child of the executable of the driver's own bitness
+// (app/childquestioner.h), and the report renders what comes back the same
+// way whichever answered.
 #ifndef ASIOPROBE_APP_QUESTIONER_H
 #define ASIOPROBE_APP_QUESTIONER_H
 
@@ -15,18 +15,18 @@ class DriverQuestioner
 public:
     virtual ~DriverQuestioner() {}
 
-    // Creates the entry's driver and asks it everything: true with its
-    // answers in `info`, false with where it stopped in `failure`; the log
-    // has said why.
+    // Creates the entry's driver and asks it everything. It returns true
+    // with the answers in `info`, or false with where it stopped in
+    // `failure`, after the log has said why.
     virtual bool Question(DriverEntry& entry, DriverInfo& info, DriverFailure& failure) = 0;
-    // Once the entry's block is out: gives the driver back; false with
-    // `failure` when that did not end well.
+    // Gives the driver back once the entry's block is out. It returns false
+    // with `failure` when that did not end well.
     virtual bool Release(DriverEntry& entry, DriverFailure& failure) = 0;
 };
 
-// The driver loaded into this process. While driver code runs, standard
-// output is standard error (the report has a copy of its own), so that
-// nothing a driver prints lands in the report.
+// This questioner loads the driver into this process. While driver code
+// runs, standard output is standard error (the report has a copy of its
+// own), so that nothing a driver prints lands in the report.
 class InProcessQuestioner : public DriverQuestioner
 {
 public:

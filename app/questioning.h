@@ -1,12 +1,12 @@
-// Which questioner answers for a driver: the executable of its own
-// bitness when that is not this one, else a child of this executable with
-// --isolate, else this process.
+// This picks the questioner that answers for a driver: the executable of
+// the driver's own bitness when that is not this one, else a child of this
+// executable with --isolate, else this process.
 #ifndef ASIOPROBE_APP_QUESTIONING_H
 #define ASIOPROBE_APP_QUESTIONING_H
 
 #include <memory>
 
-#include "app/isolation.h"
+#include "app/childquestioner.h"
 #include "app/questioner.h"
 
 class Questioning
@@ -15,7 +15,7 @@ public:
     explicit Questioning(const IsolationOptions& options);
 
     DriverQuestioner& For(const DriverEntry& entry);
-    // True when any driver's process did not end by itself.
+    // Returns true when any driver's process did not end by itself.
     bool AnyDriverFailed() const;
 
 private:

@@ -1,5 +1,7 @@
-// One installed ASIO driver: where the registry says it lives and, while
-// loaded, the one instance of it that this tool holds.
+// An entry describes one installed ASIO driver: it keeps where the registry
+// says the driver lives and, while the driver is loaded, the one instance of
+// it that this tool holds. The entry is declared here, but its driver
+// operations are defined in driver/driverhandle.cpp.
 #ifndef ASIOPROBE_CATALOGUE_DRIVERENTRY_H
 #define ASIOPROBE_CATALOGUE_DRIVERENTRY_H
 
@@ -7,24 +9,13 @@
 
 #include <wx/string.h>
 
+#include "catalogue/scanstep.h"
 #include "driver/asio.h"
 #include "driver/driverfailure.h"
 
-// The step of the scan at which a driver key was given up, or the whole
-// scan was; each has its own log line.
-enum ScanStep
-{
-    kScanAsioKeyMissing,    // "software\asio" does not exist
-    kScanAsioKeyUnopened,   // it exists but cannot be opened
-    kScanDriverKey,         // the driver's key cannot be opened
-    kScanClsidValue,        // the driver's key has no "CLSID" value
-    kScanClassKey,          // no class key below HKEY_CLASSES_ROOT\CLSID
-    kScanServerKey,         // the class key has no "InprocServer32" key
-    kScanLibrary            // the library that key names is not a file
-};
-
-// A view asked for by its bitness, 64 or 32, or this one: the view the
-// system gives this process, whose paths read as they always have.
+// A view is asked for by its bitness, 64 or 32, or by this value, which
+// names the view that the system gives this process; in that view paths
+// read as they always have.
 const int kSystemView = 0;
 
 class DriverEntry
@@ -32,7 +23,7 @@ class DriverEntry
 public:
     DriverEntry();
     // A copy describes the same driver but never shares or takes over the
-    // instance: exactly one entry gives back each reference.
+    // instance, so that exactly one entry gives back each reference.
     DriverEntry(const DriverEntry& other);
     DriverEntry& operator=(const DriverEntry& other);
     virtual ~DriverEntry();
@@ -40,14 +31,15 @@ public:
     const wxString& GetName() const { return name; }
     const wxString& GetClsid() const { return clsid; }
     const wxString& GetPath() const { return path; }
-    // The registry view the driver is registered in: 64 or 32.
+    // Returns the bitness of the registry view that the driver is
+    // registered in, 64 or 32.
     int GetViewBits() const { return viewBits; }
-    // The path as a process of the driver's bitness opens it: for a 32-bit
-    // driver on a system with both views, System32 is SysWOW64.
+    // Returns the path as a process of the driver's bitness opens it: for a
+    // 32-bit driver on a system with both views, System32 is SysWOW64.
     wxString GetLibraryPath() const;
-    void SetViewBits(int bits) { viewBits = bits; }
     bool IsLoaded() const { return driver != nullptr; }
-    // The driver as another process's scan found it: no registry is read.
+    // Describes the driver as another process's scan found it, so that a
+    // child reads no registry.
     void Describe(const wxString& driverName, const wxString& classId, const wxString& library,
                   int bits)
     {
@@ -57,21 +49,23 @@ public:
         viewBits = bits;
     }
 
-    // Resolves the class to its DLL; on success also keeps name and CLSID.
-    // A failure also says at which step, when asked; the path is kept
-    // when the library step failed. The class is looked up in the registry
-    // view `viewBits`, and the library as a process of that view's bitness
-    // finds it; success also keeps the view.
+    // Resolves the class to its DLL and, on success, keeps the name, the
+    // CLSID and the view. The class is looked up in the registry view
+    // `viewBits`, and the library is looked for as a process of that view's
+    // bitness finds it. A failure stores its step in `failedStep` when one
+    // is given, and the path is kept when the library step failed.
     bool ResolveClsid(const wxString& driverName, const wxString& classId,
                       ScanStep* failedStep = nullptr, int viewBits = kSystemView);
 
-    // The driver operations (driver/driverhandle.cpp).
+    // The driver operations are defined in driver/driverhandle.cpp.
     ASIOError LoadDriver(void* sysHandle);
-    // The same, and a failure described in `failure` as well as logged.
+    // This overload also describes a failure in `failure`, besides logging
+    // it.
     ASIOError LoadDriver(void* sysHandle, DriverFailure& failure);
     ASIOError UnloadDriver();
     wxString ErrorMessage();
-    // The same, and in `rejected` its bytes when the converter rejected them.
+    // This overload also stores the message's bytes in `rejected` when the
+    // converter rejected them.
     wxString ErrorMessage(std::string* rejected);
 
     int32_t getDriverVersion();

@@ -1,4 +1,5 @@
-// One channel as the snapshot keeps it, and the owning array of them.
+// The snapshot keeps each channel in this record, and the channels of one
+// direction in the owning array below.
 #ifndef ASIOPROBE_DRIVER_CHANNELINFO_H
 #define ASIOPROBE_DRIVER_CHANNELINFO_H
 
@@ -9,26 +10,11 @@
 
 #include "driver/asio.h"
 
-class ChannelInfo
+struct ChannelInfo
 {
-public:
     ChannelInfo();
     explicit ChannelInfo(const ASIOChannelInfo& record);
     ChannelInfo& operator=(const ASIOChannelInfo& record);
-    virtual ~ChannelInfo() {}
-
-    int32_t GetChannel() const { return channel; }
-    bool IsInput() const { return isInput; }
-    bool IsActive() const { return isActive; }
-    int32_t GetGroup() const { return group; }
-    ASIOSampleType GetType() const { return type; }
-    const wxString& GetName() const { return name; }
-    // The name's bytes when the converter rejected them (the name is then
-    // empty); empty otherwise.
-    const std::string& GetRejectedName() const { return rejectedName; }
-
-private:
-    friend class DriverFacts;
 
     int32_t channel;
     bool isInput;
@@ -36,6 +22,8 @@ private:
     int32_t group;
     ASIOSampleType type;
     wxString name;
+    // These are the name's bytes when the converter rejected them (the name
+    // is then empty); otherwise they are empty.
     std::string rejectedName;
 };
 

@@ -1,4 +1,5 @@
-// The snapshot of everything one driver reports.
+// The snapshot holds everything that one driver reports, as plain fields
+// that the report's writers and the child's protocol read.
 #ifndef ASIOPROBE_DRIVER_DRIVERINFO_H
 #define ASIOPROBE_DRIVER_DRIVERINFO_H
 
@@ -8,54 +9,19 @@
 #include "driver/channelinfo.h"
 #include "driver/driverfailure.h"
 
-struct CapabilityName
-{
-    int32_t flag;
-    const wchar_t* name;
-};
-
-// The optional features that future() can confirm, one bit each, in
-// selector order: row i is selector kAsioCanInputMonitor + i, then the two
-// formats of kAsioCanDoIoFormat.
-extern const CapabilityName kCapabilityNames[10];
-
-// The rates that the probe offers to canSampleRate, in this order.
+// The probe offers these rates to canSampleRate, in this order.
 extern const int32_t kProbeSampleRates[10];
 
-class DriverInfo
+struct DriverInfo
 {
-public:
     DriverInfo();
-    virtual ~DriverInfo() {}
 
     void Reset();
-    // Loads the entry's driver and asks it everything; false at the first
-    // answer that fails, the reason logged. The driver stays loaded either
-    // way once it was loaded.
+    // Loads the entry's driver and asks it everything. It returns false at
+    // the first answer that fails, after logging the reason and keeping the
+    // step in `failure`. The driver stays loaded either way once it was
+    // loaded.
     bool Collect(DriverEntry& entry, void* sysHandle);
-
-    int32_t GetVersion() const { return version; }
-    void GetChannels(int32_t& inputs, int32_t& outputs) const;
-    void GetBufferSizes(int32_t& minSize, int32_t& maxSize,
-                        int32_t& preferredSize, int32_t& granularity) const;
-    void GetLatencies(int32_t& input, int32_t& output) const;
-    ASIOSampleRate GetSampleRate() const { return sampleRate; }
-    bool IsOutputReady() const { return outputReady; }
-    int32_t GetCapabilities() const { return capabilities; }
-    const ChannelInfo& GetChannel(size_t position, bool input) const;
-    const wxArrayInt& GetSupportedRates() const { return supportedRates; }
-    // After a failed Collect: the step that failed, as its log line says.
-    const DriverFailure& GetFailure() const { return failure; }
-
-    static int32_t ProbeCapabilities(DriverEntry& entry);
-    static bool SupportsSelector(DriverEntry& entry, int32_t selector);
-
-private:
-    // Sends a snapshot to another process and makes it again there.
-    friend class DriverFacts;
-
-    bool CollectChannels(DriverEntry& entry, bool input);
-    bool Failed(DriverFailure::Step step, ASIOError result);
 
     int32_t version;
     int32_t numInputs;
@@ -68,10 +34,14 @@ private:
     int32_t outputLatency;
     ASIOSampleRate sampleRate;
     bool outputReady;
+    // This holds the flags of driver/capabilities.h that the driver
+    // confirmed.
     int32_t capabilities;
     ChannelInfoArray inputChannels;
     ChannelInfoArray outputChannels;
     wxArrayInt supportedRates;
+    // After a failed Collect this holds the step that failed, as its log
+    // line says.
     DriverFailure failure;
 };
 

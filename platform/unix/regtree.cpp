@@ -25,27 +25,6 @@ bool IsSameName(const wxString& a, const wxString& b)
     return IsSameName(ToUtf16(a), ToUtf16(b));
 }
 
-// wxString holds UTF-32 here; registry names are UTF-16.
-std::u16string ToUtf16(const wxString& text)
-{
-    std::u16string out;
-    out.reserve(text.length());
-    for ( wxString::const_iterator it = text.begin(); it != text.end(); ++it )
-    {
-        const uint32_t c = (*it).GetValue();
-        if ( c < 0x10000 )
-        {
-            out += char16_t(c);
-        }
-        else
-        {
-            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
-            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        }
-    }
-    return out;
-}
-
 wxString MakeString(const char16_t* text, size_t length)
 {
     std::wstring out;

@@ -14,6 +14,8 @@
 
 #include <wx/string.h>
 
+#include "platform/unicode.h"
+
 // The value types are numbered as Windows numbers them.
 enum RegistryValueType
 {
@@ -64,7 +66,7 @@ inline bool IsSameName(std::u16string_view a, std::u16string_view b)
 
 // Hand-written, not wxMBConvUTF16: names and data may hold lone surrogates,
 // which Windows allows and a converter refuses; they are kept.
-std::u16string ToUtf16(const wxString& text);
+using platform::ToUtf16;
 wxString MakeString(const char16_t* text, size_t length);
 
 // Reads the data as the registry reads text: UTF-16LE code units up to the

@@ -6,6 +6,7 @@
 
 #include "driver/sampletype.h"
 #include "catalogue/driverentry.h"
+#include "driver/capabilities.h"
 #include "driver/channelinfo.h"
 #include "driver/driverinfo.h"
 
@@ -122,13 +123,13 @@ ASIOChannelInfo MakeRecord(const char* name, size_t nameSize)
 TEST(ChannelInfo, DefaultsNameNoSampleType)
 {
     const ChannelInfo channel;
-    EXPECT_EQ(-1, channel.GetChannel());
-    EXPECT_EQ(-1, channel.GetGroup());
-    EXPECT_EQ(41, channel.GetType());
-    EXPECT_FALSE(channel.IsInput());
-    EXPECT_FALSE(channel.IsActive());
-    EXPECT_TRUE(channel.GetName().empty());
-    EXPECT_EQ("???", SampleTypeName(channel.GetType()));
+    EXPECT_EQ(-1, channel.channel);
+    EXPECT_EQ(-1, channel.group);
+    EXPECT_EQ(41, channel.type);
+    EXPECT_FALSE(channel.isInput);
+    EXPECT_FALSE(channel.isActive);
+    EXPECT_TRUE(channel.name.empty());
+    EXPECT_EQ("???", SampleTypeName(channel.type));
 }
 
 TEST(ChannelInfo, OnlyAsioTrueCountsAsTrue)
@@ -140,11 +141,11 @@ TEST(ChannelInfo, OnlyAsioTrueCountsAsTrue)
         record.isInput = value;
         record.isActive = value;
         const ChannelInfo channel(record);
-        EXPECT_EQ(value == 1, channel.IsInput()) << value;
-        EXPECT_EQ(value == 1, channel.IsActive()) << value;
-        EXPECT_EQ(3, channel.GetChannel());
-        EXPECT_EQ(2, channel.GetGroup());
-        EXPECT_EQ(18, channel.GetType());
+        EXPECT_EQ(value == 1, channel.isInput) << value;
+        EXPECT_EQ(value == 1, channel.isActive) << value;
+        EXPECT_EQ(3, channel.channel);
+        EXPECT_EQ(2, channel.group);
+        EXPECT_EQ(18, channel.type);
     }
 }
 
@@ -159,11 +160,11 @@ TEST(ChannelInfo, NameStopsAtTheRecordsEnd)
     } layout;
     layout.record = MakeRecord("0123456789abcdef0123456789ABCDEF", 32);
     std::memcpy(layout.after, "LEAKED!", 8);
-    EXPECT_EQ("0123456789abcdef0123456789ABCDEF", ChannelInfo(layout.record).GetName());
+    EXPECT_EQ("0123456789abcdef0123456789ABCDEF", ChannelInfo(layout.record).name);
 
     ChannelInfo assigned;
     assigned = MakeRecord("Out 1\0junk", 10);
-    EXPECT_EQ("Out 1", assigned.GetName());
+    EXPECT_EQ("Out 1", assigned.name);
 }
 
 TEST(ChannelInfo, NameBeyondAsciiFollowsTheLocale)
@@ -172,10 +173,10 @@ TEST(ChannelInfo, NameBeyondAsciiFollowsTheLocale)
     const ASIOChannelInfo record = MakeRecord(utf8, sizeof(utf8));
 
     std::setlocale(LC_CTYPE, "C");
-    EXPECT_TRUE(ChannelInfo(record).GetName().empty());
+    EXPECT_TRUE(ChannelInfo(record).name.empty());
 
     ASSERT_NE(nullptr, std::setlocale(LC_CTYPE, "C.UTF-8"));
-    EXPECT_EQ(wxString::FromUTF8(utf8), ChannelInfo(record).GetName());
+    EXPECT_EQ(wxString::FromUTF8(utf8), ChannelInfo(record).name);
     std::setlocale(LC_CTYPE, "C");
 }
 
@@ -201,8 +202,8 @@ TEST(DriverInfo, ConstructionGivesTheDefaults)
 TEST(DriverInfo, ProbesWithoutADriverFindNothing)
 {
     DriverEntry entry;
-    EXPECT_EQ(0, DriverInfo::ProbeCapabilities(entry));
-    EXPECT_FALSE(DriverInfo::SupportsSelector(entry, kAsioCanInputMonitor));
+    EXPECT_EQ(0, ProbeCapabilities(entry));
+    EXPECT_FALSE(SupportsSelector(entry, kAsioCanInputMonitor));
     wxArrayInt rates;
     rates.Add(1);
     ProbeSampleRates(entry, rates);

@@ -7,6 +7,9 @@
 #include <wx/string.h>
 
 #include "app/jsonreport.h"
+#include "platform/unicode.h"
+
+using platform::JsonText;
 
 namespace
 {

@@ -1,16 +1,19 @@
-#include "app/isolation.h"
+#include "app/childquestioner.h"
 
 #include <chrono>
+#include <cstring>
 
 #include <wx/filefn.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include "app/driverfacts.h"
+#include "app/childprotocol.h"
 #include "platform/process.h"
 
 namespace
 {
+
+const size_t kCallPrefixLength = std::strlen(ChildProtocol::kCallPrefix);
 
 long long Now()
 {
@@ -59,7 +62,8 @@ bool ChildQuestioner::Question(DriverEntry& entry, DriverInfo& info, DriverFailu
     childFailed = false;
     failure = DriverFailure();
     wxString channel, error;
-    // The other bitness's executable is looked for beside this one.
+    // The other bitness's executable is expected beside this one, and a
+    // missing one is reported as a process that did not start.
     if ( viewBits != 0 && !wxFileExists(executable) )
         return FailToStart(entry, wxString::Format(wxGetTranslation("%s was not found"), executable),
                            failure);
@@ -80,16 +84,18 @@ bool ChildQuestioner::Question(DriverEntry& entry, DriverInfo& info, DriverFailu
         return FailToStart(entry, error, failure);
     }
     deadline = Now() + static_cast<long long>(options.timeoutSeconds) * 1000;
-    // A child gone already fails the wait below, which says how it ended.
-    child->Send(DriverFacts::DriverLine(entry).c_str());
+    // The send's result is not checked, because a child that is gone already
+    // also fails the wait below, which reports how it ended.
+    child->Send(ChildProtocol::DriverLine(entry).c_str());
     info.Reset();
-    if ( !Expect(entry, "printed", &info, failure) )
+    if ( !Expect(entry, ChildProtocol::kPrinted, &info, failure) )
         return false;
     if ( childFailed )
         return false;
-    if ( DriverFacts::IsComplete(info, options.level >= 3) )
+    if ( ChildProtocol::IsComplete(info, options.level >= 3) )
         return true;
-    // Not a driver's doing: a child of another build, or a bug of ours.
+    // Missing answers are not a driver's doing: they come from a child of
+    // another build or from a bug of ours, so the child is stopped.
     child->Stop();
     child.reset();
     failure = DriverFailure();
@@ -104,9 +110,10 @@ bool ChildQuestioner::Release(DriverEntry& entry, DriverFailure& failure)
 {
     if ( !child )
         return true;
-    // A child that is gone fails the wait below, which says how it ended.
-    child->Send("release");
-    return Expect(entry, "released", nullptr, failure) && ReportEnd(entry, true, failure);
+    // The send's result is not checked, because a child that is gone also
+    // fails the wait below, which reports how it ended.
+    child->Send(ChildProtocol::kRelease);
+    return Expect(entry, ChildProtocol::kReleased, nullptr, failure) && ReportEnd(entry, true, failure);
 }
 
 bool ChildQuestioner::Expect(const DriverEntry& entry, const char* expected, DriverInfo* info,
@@ -120,12 +127,11 @@ bool ChildQuestioner::Expect(const DriverEntry& entry, const char* expected, Dri
             case platform::ChannelWait::Line:
                 if ( line == expected )
                     return true;
-                if ( line.compare(0, 3, "in ") == 0 )
-                    lastCall = line.substr(3);
-                else if ( info && DriverFacts::TakeFailure(line, failure) )
+                if ( line.compare(0, kCallPrefixLength, ChildProtocol::kCallPrefix) == 0 )
+                    lastCall = line.substr(kCallPrefixLength);
+                else if ( info && ChildProtocol::TakeLine(line, *info, failure)
+                                      == ChildProtocol::kFailure )
                     childFailed = true;
-                else if ( info )
-                    DriverFacts::TakeAnswer(line, *info);
                 break;
             case platform::ChannelWait::Closed:
                 ReportEnd(entry, false, failure);
