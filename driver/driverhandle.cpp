@@ -11,6 +11,7 @@
 
 #include "driver/drivercall.h"
 #include "driver/drivertext.h"
+#include "platform/drivercall.h"
 
 ASIOError DriverEntry::LoadDriver(void* sysHandle)
 {
@@ -45,6 +46,9 @@ ASIOError DriverEntry::LoadDriver(void* sysHandle, DriverFailure& failure)
         return ASE_NotPresent;
     }
     driver = static_cast<IASIO*>(instance);
+    // The instance's first method, QueryInterface, is the driver's own
+    // code, in the library that COM loaded for it.
+    platform::NoteDriverModule(name, (*static_cast<void* const* const*>(instance))[0]);
 
     ASIOBool initialised;
     {

@@ -10,6 +10,8 @@ run must print. Templates and expectations share these placeholders:
                   exists, but is no driver)
   @MISSING:name@  the same path, never created
   @DRIVER@        the scripted test driver library
+  @DRIVER:name@   a copy of it of that name in the case directory: a
+                  driver library of its own, loaded apart from the first
   @SYSDIR@        the Windows directory (empty on Linux outside a prefix)
   @SIZE:name@     in expectations: the size of the file @FILE:name@ names,
                   or with DRIVER for a name, of the test driver's file
@@ -36,7 +38,7 @@ from dataclasses import dataclass, field
 from typing import Callable, Dict, List, Optional
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'fixtures')
-PLACEHOLDER = re.compile(r'@(DIR|DRIVER|SYSDIR|FILE:[^@]+|MISSING:[^@]+|SIZE:[^@]+|MTIME:[^@]+)@')
+PLACEHOLDER = re.compile(r'@(DIR|DRIVER(?::[^@]+)?|SYSDIR|FILE:[^@]+|MISSING:[^@]+|SIZE:[^@]+|MTIME:[^@]+)@')
 TIMESTAMP = re.compile(r'^\d\d:\d\d:\d\d: ', re.M)
 
 
@@ -116,7 +118,7 @@ class LinuxTarget:
     def path(self, case_dir, kind, arg):
         if kind == 'DIR':
             return case_dir
-        if kind == 'DRIVER':
+        if kind == 'DRIVER' and not arg:
             return self.testdriver
         if kind == 'SYSDIR':
             return ''
@@ -227,6 +229,8 @@ def prepare(case, target, case_dir):
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, 'wb') as f:
                 f.write(b'not a driver\n')
+        elif kind == 'DRIVER' and arg:
+            shutil.copy(target.testdriver, os.path.join(case_dir, arg))
     for clsid, script in case.scripts.items():
         with open(os.path.join(case_dir, clsid.upper() + '.script'), 'w',
                   encoding='utf-8') as f:
