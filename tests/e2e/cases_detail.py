@@ -146,7 +146,34 @@ def with_line(text, old, new):
     return text.replace(old, new)
 
 
+def with_library(registry, clsid, path):
+    """The registry with the class's library at `path` instead."""
+    return registry.replace(f'{clsid}\\InprocServer32]\n@="@DRIVER@"',
+                            f'{clsid}\\InprocServer32]\n@="{path}"')
+
+
+DEVICE = '{C0000000-0000-0000-0000-000000000003}'
+# Drivers whose libraries are no regular files, and one that is.
+NOT_FILES = with_library(with_library(with_library(drivers_registry(
+    ('a fifo', THIRD), ('b directory', SECOND), ('c device', DEVICE), ('d regular', SAMPLE)),
+    THIRD, '@FIFO:pipe.dll@'), SECOND, '@DIR@'), DEVICE, '/dev/null')
+
 CASES = [
+    # A library must be a regular file: a FIFO would block the load until
+    # something wrote to it, a device would answer whatever read it. Each
+    # is skipped as a missing file is, after a line that says what it is.
+    Case('a library that is no regular file', ['-l', '2'], registry_text=NOT_FILES,
+         stdout='Found 1 ASIO driver(s).\n' + SEP +
+         listed('d regular', SAMPLE) +
+         SAMPLE_DETAILS + SEP,
+         stderr=''.join(f'@T Error: Library {path} is a {kind}, not a file.\n'
+                        f'@T Error: Library {path} doesnt exist. Your registry are propably'
+                        ' corrupted.\n'
+                        for path, kind in (('@FIFO:pipe.dll@', 'FIFO'), ('@DIR@', 'directory'),
+                                           ('/dev/null', 'device'))),
+         scripts={SAMPLE: SAMPLE_SCRIPT},
+         platforms=('linux',)),
+
     # The sample device at both detail levels, and what it was asked.
     Case('sample device level 3', ['-l', '3'], registry_text=ONE_SAMPLE,
          stdout=HEAD1 + SAMPLE_DETAILS + SAMPLE_CHANNELS + SEP,

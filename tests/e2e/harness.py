@@ -9,6 +9,7 @@ run must print. Templates and expectations share these placeholders:
   @FILE:name@     a file of that name in the case directory (created: it
                   exists, but is no driver)
   @MISSING:name@  the same path, never created
+  @FIFO:name@     the same path, a FIFO (mkfifo) that nobody writes to
   @DRIVER@        the scripted test driver library
   @DRIVER:name@   a copy of it of that name in the case directory: a
                   driver library of its own, loaded apart from the first
@@ -38,7 +39,7 @@ from dataclasses import dataclass, field
 from typing import Callable, Dict, List, Optional
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'fixtures')
-PLACEHOLDER = re.compile(r'@(DIR|DRIVER(?::[^@]+)?|SYSDIR|FILE:[^@]+|MISSING:[^@]+|SIZE:[^@]+|MTIME:[^@]+)@')
+PLACEHOLDER = re.compile(r'@(DIR|DRIVER(?::[^@]+)?|SYSDIR|FILE:[^@]+|FIFO:[^@]+|MISSING:[^@]+|SIZE:[^@]+|MTIME:[^@]+)@')
 TIMESTAMP = re.compile(r'^\d\d:\d\d:\d\d: ', re.M)
 
 
@@ -229,7 +230,9 @@ def prepare(case, target, case_dir):
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, 'wb') as f:
                 f.write(b'not a driver\n')
-        elif kind == 'DRIVER' and arg:
+        elif kind == 'FIFO' and not os.path.exists(os.path.join(case_dir, arg)):
+            os.mkfifo(os.path.join(case_dir, arg))
+        elif kind == 'DRIVER' and arg and not os.path.exists(os.path.join(case_dir, arg)):
             shutil.copy(target.testdriver, os.path.join(case_dir, arg))
     for clsid, script in case.scripts.items():
         with open(os.path.join(case_dir, clsid.upper() + '.script'), 'w',
