@@ -12,6 +12,7 @@
 #include "driver/drivercall.h"
 #include "driver/drivertext.h"
 #include "platform/drivercall.h"
+#include "platform/visibletext.h"
 
 ASIOError DriverEntry::LoadDriver(void* sysHandle)
 {
@@ -63,7 +64,7 @@ ASIOError DriverEntry::LoadDriver(void* sysHandle, DriverFailure& failure)
     failure.code = initialised;
     failure.message = ErrorMessage(&failure.rejectedMessage);
     // The driver's own words: never a format, never translated.
-    wxLogError("%s", failure.message);
+    wxLogError("%s", platform::WithoutLineEnd(failure.message));
     UnloadDriver();
     return ASE_NotPresent;
 }

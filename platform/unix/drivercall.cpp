@@ -8,6 +8,7 @@
 // (dl_iterate_phdr), and the handler only compares the faulting
 // instruction's address with those ranges.
 #include "platform/drivercall.h"
+#include "platform/visibletext.h"
 
 #include <link.h>
 #include <signal.h>
@@ -272,7 +273,7 @@ void NoteDriverModule(const wxString& driver, const void* code)
     ModuleSearch search = { uintptr_t(code), 0, 0 };
     if ( !dl_iterate_phdr(FindModule, &search) )
         return;
-    const wxCharBuffer bytes = driver.mb_str(wxConvWhateverWorks);
+    const wxCharBuffer bytes = VisibleText(driver).mb_str(wxConvWhateverWorks);
     const char* name = bytes.data() ? bytes.data() : "";
     const size_t count = moduleCount.load();
     for ( size_t i = 0; i < count; ++i )
@@ -299,7 +300,7 @@ void EnterDriverCall(const wxString& driver, const char* call)
         // Our own copy converts, so that what wx keeps of the conversion is
         // ours too and not the caller's.
         notedName = driver;
-        const wxCharBuffer bytes = notedName.mb_str(wxConvWhateverWorks);
+        const wxCharBuffer bytes = VisibleText(notedName).mb_str(wxConvWhateverWorks);
         std::snprintf(driverName, sizeof(driverName), "%s", bytes.data() ? bytes.data() : "");
         const time_t now = time(nullptr);
         struct tm local;

@@ -5,6 +5,7 @@
 // found among the spans of the drivers' DLLs, noted when each driver was
 // made, by comparing addresses.
 #include "platform/drivercall.h"
+#include "platform/visibletext.h"
 
 #include <wx/msw/wrapwin.h>
 
@@ -172,7 +173,7 @@ void NoteDriverModule(const wxString& driver, const void* code)
     const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const IMAGE_NT_HEADERS* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     const uintptr_t start = reinterpret_cast<uintptr_t>(base);
-    const std::wstring name = driver.ToStdWstring();
+    const std::wstring name = VisibleText(driver).ToStdWstring();
     const size_t count = moduleCount.load();
     for ( size_t i = 0; i < count; ++i )
     {
@@ -196,7 +197,7 @@ void EnterDriverCall(const wxString& driver, const char* call)
     if ( driver != notedName )
     {
         notedName = driver;
-        driverName = driver.ToStdWstring();
+        driverName = VisibleText(driver).ToStdWstring();
     }
     // Before the call, so that a hang names it as a crash does.
     if ( parentChannel && call != namedCall )
