@@ -92,9 +92,7 @@ void DetailReport::ReportBlock()
 
 void DetailReport::ReportChannels(bool input)
 {
-    int32_t inputs, outputs;
-    info.GetChannels(inputs, outputs);
-    const int32_t count = input ? inputs : outputs;
-    for ( int32_t i = 0; i < count; ++i )
-        writer.Channel(i, input, info.GetChannel(i, input));
+    const size_t count = info.GetChannelCount(input);
+    for ( size_t i = 0; i < count; ++i )
+        writer.Channel(static_cast<int32_t>(i), input, info.GetChannel(i, input));
 }

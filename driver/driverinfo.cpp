@@ -23,15 +23,6 @@ const int32_t kProbeSampleRates[10] = {
     8000, 11025, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000
 };
 
-namespace
-{
-
-// Room reserved up front is only a hint: a driver may claim two billion
-// channels and fail on the first, and that must not cost gigabytes.
-const int32_t kMaxReservedChannels = 65536;
-
-} // anonymous namespace
-
 DriverInfo::DriverInfo()
 {
     Reset();
@@ -106,10 +97,13 @@ bool DriverInfo::Failed(DriverFailure::Step step, ASIOError result)
 
 bool DriverInfo::CollectChannels(DriverEntry& entry, bool input)
 {
-    const int32_t count = input ? numInputs : numOutputs;
+    const int32_t claimed = input ? numInputs : numOutputs;
+    const int32_t count = std::min(claimed, kMaxQuestionedChannels);
     ChannelInfoArray& channels = input ? inputChannels : outputChannels;
+    // Room reserved up front is only a hint: a driver may claim many
+    // channels and fail on the first.
     if ( count > 0 )
-        channels.Alloc(channels.GetCount() + std::min(count, kMaxReservedChannels));
+        channels.Alloc(channels.GetCount() + count);
 
     // One record serves every call; the driver fills in all but the two
     // fields set here.
@@ -130,6 +124,17 @@ bool DriverInfo::CollectChannels(DriverEntry& entry, bool input)
             return false;
         }
         channels.Add(ChannelInfo(record));
+    }
+    // Said once the ceiling is reached: a driver whose channel fails before
+    // it has its error line instead.
+    if ( claimed > count )
+    {
+        if ( input )
+            wxLogWarning(wxGetTranslation("Driver \"%s\" claims %d input channels; only the first %d"
+                                          " are questioned."), entry.GetName(), claimed, count);
+        else
+            wxLogWarning(wxGetTranslation("Driver \"%s\" claims %d output channels; only the first"
+                                          " %d are questioned."), entry.GetName(), claimed, count);
     }
     return true;
 }
@@ -153,6 +158,11 @@ void DriverInfo::GetLatencies(int32_t& input, int32_t& output) const
 {
     input = inputLatency;
     output = outputLatency;
+}
+
+size_t DriverInfo::GetChannelCount(bool input) const
+{
+    return input ? inputChannels.GetCount() : outputChannels.GetCount();
 }
 
 const ChannelInfo& DriverInfo::GetChannel(size_t position, bool input) const

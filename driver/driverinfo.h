@@ -43,6 +43,9 @@ public:
     bool IsOutputReady() const { return outputReady; }
     int32_t GetCapabilities() const { return capabilities; }
     const ChannelInfo& GetChannel(size_t position, bool input) const;
+    // The channels questioned: at most kMaxQuestionedChannels of a
+    // direction, however many the driver claims.
+    size_t GetChannelCount(bool input) const;
     const wxArrayInt& GetSupportedRates() const { return supportedRates; }
     // After a failed Collect: the step that failed, as its log line says.
     const DriverFailure& GetFailure() const { return failure; }
@@ -74,6 +77,11 @@ private:
     wxArrayInt supportedRates;
     DriverFailure failure;
 };
+
+// A driver that claims more channels of a direction is questioned about
+// the first this many: the count is its word, and each channel kept costs
+// memory.
+const int32_t kMaxQuestionedChannels = 65536;
 
 // Appends every rate of kProbeSampleRates that the driver accepts with ASE_OK.
 void ProbeSampleRates(DriverEntry& entry, wxArrayInt& rates);

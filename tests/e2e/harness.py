@@ -28,6 +28,7 @@ import dataclasses
 import glob
 import os
 import re
+import resource
 import shlex
 import shutil
 import subprocess
@@ -79,6 +80,10 @@ class Case:
     # Linux only: the registry comes from a pipe, as a shell's
     # ASIOPROBE_REGISTRY=<(cat export.reg) gives it, readable once.
     registry_pipe: bool = False
+    # Linux only: the process's address space is limited to this many MB
+    # (RLIMIT_AS), unless a wrapper or a sanitizer, which reserve far more
+    # for themselves, is in the way.
+    address_space_mb: Optional[int] = None
 
 
 @dataclass
@@ -115,6 +120,8 @@ class LinuxTarget:
         # since its standard error would spoil the comparison.
         self.wrapper = shlex.split(wrapper) if wrapper else []
         self.timeout = timeout
+        with open(self.asioprobe, 'rb') as f:
+            self.sanitized = b'__asan_init' in f.read()
 
     def path(self, case_dir, kind, arg):
         if kind == 'DIR':
@@ -182,9 +189,16 @@ class LinuxTarget:
                           registry_file] + prefix
             # In the case directory, so that a crashing case's core file
             # (or valgrind's vgcore) goes with it.
+            limit = None
+            if case.address_space_mb and not self.wrapper and not self.sanitized:
+                size = case.address_space_mb << 20
+
+                def limit():
+                    resource.setrlimit(resource.RLIMIT_AS, (size, size))
             result = subprocess.run(prefix + [binary] + case.args, env=full_env,
                                     cwd=case_dir, stdin=subprocess.DEVNULL, stdout=out,
-                                    stderr=subprocess.PIPE, timeout=self.timeout)
+                                    stderr=subprocess.PIPE, timeout=self.timeout,
+                                    preexec_fn=limit)
         if reader_thread:
             reader_thread.join()
         if case.stdout_to:
