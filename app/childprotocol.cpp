@@ -356,6 +356,11 @@ ChildProtocol::Taken ChildProtocol::TakeLine(const std::string& line, DriverInfo
 
 bool ChildProtocol::IsComplete(const DriverInfo& info, bool channels)
 {
-    return !channels || (info.inputChannels.GetCount() == size_t(std::max(info.numInputs, 0))
-                         && info.outputChannels.GetCount() == size_t(std::max(info.numOutputs, 0)));
+    // The child questions the first kMaxQuestionedChannels of each
+    // direction, whatever the driver claims.
+    const auto questioned = [](int32_t claimed) {
+        return size_t(std::min(std::max(claimed, 0), kMaxQuestionedChannels));
+    };
+    return !channels || (info.inputChannels.GetCount() == questioned(info.numInputs)
+                         && info.outputChannels.GetCount() == questioned(info.numOutputs));
 }

@@ -79,8 +79,9 @@ void DetailReport::ReportBlock()
 
 void DetailReport::ReportChannels(bool input)
 {
-    const int32_t count = input ? info.numInputs : info.numOutputs;
+    // The channels questioned: at most kMaxQuestionedChannels of a direction,
+    // however many the driver claims.
     const ChannelInfoArray& channels = input ? info.inputChannels : info.outputChannels;
-    for ( int32_t i = 0; i < count; ++i )
-        writer.Channel(i, input, channels[i]);
+    for ( size_t i = 0; i < channels.GetCount(); ++i )
+        writer.Channel(static_cast<int32_t>(i), input, channels[i]);
 }

@@ -15,11 +15,26 @@
 #include "platform/console.h"
 #include "platform/drivercall.h"
 #include "platform/registryview.h"
+#include "platform/visibletext.h"
 
 IMPLEMENT_APP_CONSOLE(DumpApp)
 
 namespace
 {
+
+// Log lines as wx's default formatter writes them, time stamp and prefix
+// included, with the message's control characters made visible: what a
+// message quotes from a registry or a driver cannot start a line or send
+// the terminal a command.
+class VisibleLogFormatter : public wxLogFormatter
+{
+public:
+    virtual wxString Format(wxLogLevel level, const wxString& msg,
+                            const wxLogRecordInfo& info) const wxOVERRIDE
+    {
+        return wxLogFormatter::Format(level, platform::VisibleText(msg), info);
+    }
+};
 
 // An option's value refused as the parser refuses one itself: the message,
 // then the usage.
@@ -36,6 +51,8 @@ bool DumpApp::OnInit()
 {
     platform::PrepareConsoleOutput();
     platform::InstallDriverCallReports();
+    if ( wxLog* log = wxLog::GetActiveTarget() )
+        delete log->SetFormatter(new VisibleLogFormatter);
 
     dumpLevel = 1;
     jsonOutput = false;

@@ -4,6 +4,7 @@
 #include <wx/log.h>
 
 #include "platform/terminal.h"
+#include "platform/visibletext.h"
 
 // Stands before the log's target while a line may be shown: the line is
 // erased before a message, under the lock that the watcher draws it with.
@@ -53,7 +54,7 @@ void Progress::Begin(const wxString& driverName, size_t place)
         return;
     End();
     format = wxGetTranslation("Questioning \"%s\" (%d of %d), %ld s...");
-    name = driverName;
+    name = platform::VisibleText(driverName);
     position = place;
     started = std::chrono::steady_clock::now();
     answered = false;

@@ -5,8 +5,10 @@
 
 #include "driver/sampletype.h"
 #include "platform/console.h"
+#include "platform/visibletext.h"
 
 using platform::ReportPrintf;
+using platform::VisibleText;
 
 static wxString Separator()
 {
@@ -34,11 +36,11 @@ void TextReport::BeginList(size_t count)
 
 void TextReport::BeginDriver(const DriverEntry& entry)
 {
-    ReportPrintf(wxGetTranslation("Name: %s\n"), entry.GetName());
+    ReportPrintf(wxGetTranslation("Name: %s\n"), VisibleText(entry.GetName()));
     if ( dumpLevel < 1 )
         return;
-    ReportPrintf(wxGetTranslation("CLSID: %s\n"), entry.GetClsid());
-    ReportPrintf(wxGetTranslation("Path: %s\n"), entry.GetPath());
+    ReportPrintf(wxGetTranslation("CLSID: %s\n"), VisibleText(entry.GetClsid()));
+    ReportPrintf(wxGetTranslation("Path: %s\n"), VisibleText(entry.GetPath()));
     if ( viewLines )
         ReportPrintf(wxGetTranslation("View: %d-bit\n"), entry.GetViewBits());
 }
@@ -75,7 +77,7 @@ void TextReport::Channel(int32_t position, bool input, const ChannelInfo& channe
 {
     ReportPrintf(input ? wxGetTranslation("Input channel %d %s\n") : wxGetTranslation("Output channel %d %s\n"),
                  position, channel.isActive ? wxGetTranslation("active") : wxGetTranslation("not active"));
-    ReportPrintf(wxGetTranslation("\tName: %s\n"), channel.name);
+    ReportPrintf(wxGetTranslation("\tName: %s\n"), VisibleText(channel.name));
     ReportPrintf(wxGetTranslation("\tSample type: %d (%s)\n"), channel.type, SampleTypeName(channel.type));
     ReportPrintf(wxGetTranslation("\tChannel group: %d\n"), channel.group);
 }

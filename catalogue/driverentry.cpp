@@ -67,6 +67,28 @@ wxString PathAsSeenInView(const wxString& path, int view)
     return windows + "\\SysWOW64\\" + path.substr(system32.length());
 }
 
+// Why a path that exists cannot be a library, before the line that a
+// missing one gets.
+struct FileKindName
+{
+    platform::FileKind kind;
+    const char* text;
+};
+
+static const FileKindName kNotAFile[] = {
+    { platform::kDirectory, wxTRANSLATE("Library %s is a directory, not a file.") },
+    { platform::kFifo, wxTRANSLATE("Library %s is a FIFO, not a file.") },
+    { platform::kDevice, wxTRANSLATE("Library %s is a device, not a file.") },
+    { platform::kSocket, wxTRANSLATE("Library %s is a socket, not a file.") },
+};
+
+void ReportNotAFile(const wxString& path, platform::FileKind kind)
+{
+    for ( const FileKindName& row : kNotAFile )
+        if ( row.kind == kind )
+            wxLogError(wxGetTranslation(row.text), path);
+}
+
 } // anonymous namespace
 
 wxString DriverEntry::GetLibraryPath() const
@@ -110,9 +132,12 @@ bool DriverEntry::ResolveClsid(const wxString& driverName, const wxString& class
         wxLogTrace("asioprobe", "DLL path after prepending - %s", path);
     }
 
-    if ( view == kSystemView ? !platform::FileExists(path)
-         : !platform::FileExistsInView(PathAsSeenInView(path, view), view) )
+    const platform::FileKind kind = view == kSystemView ? platform::GetFileKind(path)
+        : platform::GetFileKindInView(PathAsSeenInView(path, view), view);
+    if ( kind != platform::kRegularFile )
     {
+        if ( kind != platform::kNoFile )
+            ReportNotAFile(path, kind);
         wxLogError(wxGetTranslation("Library %s doesnt exist. Your registry are propably corrupted."), path);
         failed = kScanLibrary;
         return false;

@@ -11,6 +11,8 @@
 
 #include "driver/drivercall.h"
 #include "driver/drivertext.h"
+#include "platform/drivercall.h"
+#include "platform/visibletext.h"
 
 ASIOError DriverEntry::LoadDriver(void* sysHandle)
 {
@@ -45,6 +47,9 @@ ASIOError DriverEntry::LoadDriver(void* sysHandle, DriverFailure& failure)
         return ASE_NotPresent;
     }
     driver = static_cast<IASIO*>(instance);
+    // The instance's first method, QueryInterface, is the driver's own
+    // code, in the library that COM loaded for it.
+    platform::NoteDriverModule(name, (*static_cast<void* const* const*>(instance))[0]);
 
     ASIOBool initialised;
     {
@@ -59,7 +64,7 @@ ASIOError DriverEntry::LoadDriver(void* sysHandle, DriverFailure& failure)
     failure.code = initialised;
     failure.message = ErrorMessage(&failure.rejectedMessage);
     // The driver's own words: never a format, never translated.
-    wxLogError("%s", failure.message);
+    wxLogError("%s", platform::WithoutLineEnd(failure.message));
     UnloadDriver();
     return ASE_NotPresent;
 }

@@ -15,10 +15,6 @@ const int32_t kProbeSampleRates[10] = {
 namespace
 {
 
-// Room reserved up front is only a hint: a driver may claim two billion
-// channels and fail on the first, and that must not cost gigabytes.
-const int32_t kMaxReservedChannels = 65536;
-
 // Keeps a failed answer's step and result in `failure`; true when the
 // answer failed.
 bool Failed(DriverFailure& failure, DriverFailure::Step step, ASIOError result)
@@ -30,11 +26,14 @@ bool Failed(DriverFailure& failure, DriverFailure::Step step, ASIOError result)
     return true;
 }
 
-bool CollectChannels(DriverEntry& entry, bool input, int32_t count, ChannelInfoArray& channels,
+bool CollectChannels(DriverEntry& entry, bool input, int32_t claimed, ChannelInfoArray& channels,
                      DriverFailure& failure)
 {
+    const int32_t count = std::min(claimed, kMaxQuestionedChannels);
+    // Room reserved up front is only a hint: a driver may claim many
+    // channels and fail on the first.
     if ( count > 0 )
-        channels.Alloc(channels.GetCount() + std::min(count, kMaxReservedChannels));
+        channels.Alloc(channels.GetCount() + count);
 
     // One record serves every call; the driver fills in all but the two
     // fields set here.
@@ -55,6 +54,17 @@ bool CollectChannels(DriverEntry& entry, bool input, int32_t count, ChannelInfoA
             return false;
         }
         channels.Add(ChannelInfo(record));
+    }
+    // The warning comes once the ceiling is reached, so that a driver whose
+    // channel fails before it has its error line instead.
+    if ( claimed > count )
+    {
+        if ( input )
+            wxLogWarning(wxGetTranslation("Driver \"%s\" claims %d input channels; only the first %d"
+                                          " are questioned."), entry.GetName(), claimed, count);
+        else
+            wxLogWarning(wxGetTranslation("Driver \"%s\" claims %d output channels; only the first"
+                                          " %d are questioned."), entry.GetName(), claimed, count);
     }
     return true;
 }

@@ -45,6 +45,11 @@ struct DriverInfo
     DriverFailure failure;
 };
 
+// A driver that claims more channels of a direction is questioned about
+// the first this many: the count is its word, and each channel kept costs
+// memory.
+const int32_t kMaxQuestionedChannels = 65536;
+
 // Appends every rate of kProbeSampleRates that the driver accepts with ASE_OK.
 void ProbeSampleRates(DriverEntry& entry, wxArrayInt& rates);
 

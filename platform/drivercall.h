@@ -24,6 +24,13 @@ void InstallDriverCallReports();
 // status.
 void SendDriverCallReports(const ParentChannel& channel);
 
+// Once a driver's instance is made: the module (shared library or DLL)
+// that holds `code`, an address of the driver's own code, is the driver's,
+// so that a crash in that module names this driver, whichever driver's
+// call is in progress. A module that several drivers share is named by the
+// last of them.
+void NoteDriverModule(const wxString& driver, const void* code);
+
 // The call in progress, a literal; the driver's name is kept until another
 // driver's call begins.
 void EnterDriverCall(const wxString& driver, const char* call);

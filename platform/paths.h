@@ -12,13 +12,23 @@ namespace platform
 // "C:asio.dll" and "\\server\share" count.
 bool IsAbsolutePath(const wxString& path);
 
-// True when the path names an existing file that is not a directory.
-bool FileExists(const wxString& path);
+// What a path names. Only a regular file can be a driver's library: a
+// FIFO or a device would block or answer whatever reads it.
+enum FileKind { kNoFile, kRegularFile, kDirectory, kFifo, kDevice, kSocket };
 
-// FileExists as a process of that bitness (32 or 64) sees the path: from a
+// Found without opening the path.
+FileKind GetFileKind(const wxString& path);
+
+// GetFileKind as a process of that bitness (32 or 64) sees the path: from a
 // 32-bit process on a 64-bit Windows, a 64-bit one's System32 is looked at
 // without the redirection to SysWOW64 that the process itself gets.
-bool FileExistsInView(const wxString& path, int bits);
+FileKind GetFileKindInView(const wxString& path, int bits);
+
+// True when the path names an existing regular file.
+inline bool FileExists(const wxString& path)
+{
+    return GetFileKind(path) == kRegularFile;
+}
 
 // The Windows directory; empty where there is none.
 wxString GetOSDirectory();

@@ -91,6 +91,18 @@ void TestDriver::Misbehave(const char* operation) const
                 std::this_thread::sleep_for(std::chrono::milliseconds(misdeed.value));
                 m_trace.Write(call + " sleep " + std::to_string(misdeed.value));
                 break;
+            case Misdeed::CrashThread:
+            {
+                // Detached, as a driver's worker thread that nobody joins.
+                const Trace trace = m_trace;
+                const int32_t delay = misdeed.value;
+                std::thread([trace, delay, call]() {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+                    Crash(trace, call + " thread");
+                }).detach();
+                m_trace.Write(call + " crashThread " + std::to_string(misdeed.value));
+                break;
+            }
             case Misdeed::Exit:
                 m_trace.Write(call + " -> exit " + std::to_string(misdeed.value));
                 std::exit(misdeed.value);

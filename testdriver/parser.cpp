@@ -345,10 +345,10 @@ bool IsMisdeed(const std::string& keyword)
     return keyword == "hang" || keyword == "sleep" || keyword == "exit" || keyword == "_Exit"
         || keyword == "closeStdout" || keyword == "setlocale" || keyword == "rounding"
         || keyword == "remove" || keyword == "append" || keyword == "printf"
-        || keyword == "writeStdout";
+        || keyword == "writeStdout" || keyword == "crashThread";
 }
 
-// hang OPERATION, sleep OPERATION MILLISECONDS, exit OPERATION [STATUS],
+// hang OPERATION, sleep OPERATION MILLISECONDS, crashThread OPERATION MILLISECONDS, exit OPERATION [STATUS],
 // _Exit OPERATION [STATUS],
 // closeStdout OPERATION,
 // setlocale OPERATION "NAME", rounding OPERATION MODE, remove OPERATION "PATH",
@@ -368,9 +368,9 @@ bool ParseMisdeed(LineParser& in, const std::string& keyword, std::string operat
     testdriver::Text text;
     if ( keyword == "hang" )
         misdeed.kind = Misdeed::Hang;
-    else if ( keyword == "sleep" )
+    else if ( keyword == "sleep" || keyword == "crashThread" )
     {
-        misdeed.kind = Misdeed::Sleep;
+        misdeed.kind = keyword == "sleep" ? Misdeed::Sleep : Misdeed::CrashThread;
         if ( !in.Int(misdeed.value, "milliseconds") )
             return false;
         if ( misdeed.value < 0 )

@@ -71,11 +71,12 @@ struct ChannelOverride
 // (hang) or not for a while (sleep), end the process (exit, or _Exit
 // without exit handlers), close the host's standard output, set the
 // process locale or the rounding mode, remove a file or append to one,
-// print to standard output through the C library or the system.
+// print to standard output through the C library or the system, or start
+// a thread that crashes a while after the call has returned.
 struct Misdeed
 {
     enum Kind { Hang, Sleep, Exit, QuickExit, CloseStdout, SetLocale, Rounding, Remove, Append,
-                Print, WriteStdout };
+                Print, WriteStdout, CrashThread };
 
     Kind kind;
     int32_t value = 0;     // the exit status; the rounding mode (FE_*); milliseconds

@@ -105,6 +105,10 @@ HRESULT LoadServer(const wxString& path, DllGetClassObjectFunc& entry)
     std::map<std::string, void*>::iterator it = libraries.find(name);
     if ( it == libraries.end() )
     {
+        // dlopen would wait on a FIFO for a writer; the scan refused it,
+        // but the file may have changed since.
+        if ( !platform::IsRegularFile(path) )
+            return FailToLoad(false);
         void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
         if ( !handle )
             return FailToLoad(platform::IsRegularFile(path));

@@ -3,13 +3,21 @@
 // made before the call: the driver's name in the bytes that wx's log would
 // write, and the offset of local time, which turns time() into the log's
 // "HH:MM:SS" (the "%X" of the C locale, which the tool never leaves for
-// LC_TIME) without localtime in the handler.
+// LC_TIME) without localtime in the handler. For the same reason the
+// address range of each driver's library is found when the driver is made
+// (dl_iterate_phdr), and the handler only compares the faulting
+// instruction's address with those ranges.
 #include "platform/drivercall.h"
+#include "platform/visibletext.h"
 
+#include <link.h>
 #include <signal.h>
+#include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +40,23 @@ int parentChannel = -1;
 // The call last named to the parent: a run of one call (a channel each)
 // is named once.
 const char* namedCall = nullptr;
+
+// A driver's library as loaded: the span of its segments. A row is
+// written whole before the count that publishes it grows, so a handler on
+// another thread reads only finished rows.
+struct DriverModule
+{
+    uintptr_t start;
+    uintptr_t end;
+    char name[1024];
+    // Several drivers' library: a crash in it names none of them.
+    std::atomic<bool> shared;
+};
+
+// One row per library; a run with more libraries than rows reports the
+// crashes in the others as it reports a crash in no driver's code.
+DriverModule modules[256];
+std::atomic<size_t> moduleCount(0);
 
 static const int kFatalSignals[] = { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT };
 // "signal 11, Segmentation fault": strsignal's words, which a handler may
@@ -89,11 +114,41 @@ void TellParent(const char* call)
     line.WriteTo(parentChannel);
 }
 
-void OnFatalSignal(int signal)
+// The address of the instruction that faulted; 0 where this build does
+// not know the machine's context.
+uintptr_t FaultingAddress(const void* context)
+{
+    const ucontext_t* machine = static_cast<const ucontext_t*>(context);
+#if defined(__x86_64__)
+    return uintptr_t(machine->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__i386__)
+    return uintptr_t(machine->uc_mcontext.gregs[REG_EIP]);
+#elif defined(__aarch64__)
+    return uintptr_t(machine->uc_mcontext.pc);
+#else
+    (void)machine;
+    return 0;
+#endif
+}
+
+// The driver alone whose library holds the address, else null.
+const DriverModule* ModuleAt(uintptr_t address)
+{
+    const size_t count = moduleCount.load();
+    for ( size_t i = 0; i < count; ++i )
+        if ( address >= modules[i].start && address < modules[i].end )
+            return modules[i].shared.load() ? nullptr : &modules[i];
+    return nullptr;
+}
+
+void OnFatalSignal(int signal, siginfo_t*, void* context)
 {
     const char* call = currentCall.load();
+    const DriverModule* culprit = ModuleAt(FaultingAddress(context));
+    if ( culprit && call && std::strcmp(culprit->name, driverName) == 0 )
+        culprit = nullptr;
     // A child's parent knows the call already, and reports the crash.
-    if ( call && parentChannel < 0 )
+    if ( (call || culprit) && parentChannel < 0 )
     {
         const char* cause = "a fatal signal";
         for ( size_t i = 0; i < WXSIZEOF(kFatalSignals); ++i )
@@ -102,9 +157,26 @@ void OnFatalSignal(int signal)
         Line line;
         AddTimeStamp(line);
         line.Add("Error: Driver \"");
-        line.Add(driverName);
-        line.Add("\" crashed in ");
-        line.Add(call);
+        if ( culprit )
+        {
+            line.Add(culprit->name);
+            line.Add("\" crashed (in a thread of its own) ");
+            if ( call )
+            {
+                line.Add("while \"");
+                line.Add(driverName);
+                line.Add("\" was in ");
+                line.Add(call);
+            }
+            else
+                line.Add("between driver calls");
+        }
+        else
+        {
+            line.Add(driverName);
+            line.Add("\" crashed in ");
+            line.Add(call);
+        }
         line.Add(" (");
         line.Add(cause);
         line.Add(").\n");
@@ -143,8 +215,8 @@ void InstallDriverCallReports()
 {
     struct sigaction action;
     std::memset(&action, 0, sizeof(action));
-    action.sa_handler = OnFatalSignal;
-    action.sa_flags = SA_RESETHAND;
+    action.sa_sigaction = OnFatalSignal;
+    action.sa_flags = SA_RESETHAND | SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     for ( size_t i = 0; i < WXSIZEOF(kFatalSignals); ++i )
     {
@@ -160,6 +232,67 @@ void SendDriverCallReports(const ParentChannel& channel)
     parentChannel = int(channel.OutputHandle());
 }
 
+namespace
+{
+
+struct ModuleSearch
+{
+    uintptr_t code;
+    uintptr_t start;
+    uintptr_t end;
+};
+
+// The span of the loaded object one of whose segments holds the code.
+int FindModule(dl_phdr_info* object, size_t, void* data)
+{
+    ModuleSearch& search = *static_cast<ModuleSearch*>(data);
+    uintptr_t start = UINTPTR_MAX, end = 0;
+    bool holds = false;
+    for ( ElfW(Half) i = 0; i < object->dlpi_phnum; ++i )
+    {
+        const ElfW(Phdr)& segment = object->dlpi_phdr[i];
+        if ( segment.p_type != PT_LOAD )
+            continue;
+        const uintptr_t first = object->dlpi_addr + segment.p_vaddr;
+        const uintptr_t last = first + segment.p_memsz;
+        holds = holds || (search.code >= first && search.code < last);
+        start = std::min(start, first);
+        end = std::max(end, last);
+    }
+    if ( !holds )
+        return 0;
+    search.start = start;
+    search.end = end;
+    return 1;
+}
+
+} // anonymous namespace
+
+void NoteDriverModule(const wxString& driver, const void* code)
+{
+    ModuleSearch search = { uintptr_t(code), 0, 0 };
+    if ( !dl_iterate_phdr(FindModule, &search) )
+        return;
+    const wxCharBuffer bytes = VisibleText(driver).mb_str(wxConvWhateverWorks);
+    const char* name = bytes.data() ? bytes.data() : "";
+    const size_t count = moduleCount.load();
+    for ( size_t i = 0; i < count; ++i )
+    {
+        if ( modules[i].start != search.start )
+            continue;
+        if ( std::strncmp(modules[i].name, name, sizeof(modules[i].name) - 1) != 0 )
+            modules[i].shared.store(true);
+        return;
+    }
+    if ( count == WXSIZEOF(modules) )
+        return;
+    DriverModule& row = modules[count];
+    row.start = search.start;
+    row.end = search.end;
+    std::snprintf(row.name, sizeof(row.name), "%s", name);
+    moduleCount.store(count + 1);
+}
+
 void EnterDriverCall(const wxString& driver, const char* call)
 {
     if ( driver != notedName )
@@ -167,7 +300,7 @@ void EnterDriverCall(const wxString& driver, const char* call)
         // Our own copy converts, so that what wx keeps of the conversion is
         // ours too and not the caller's.
         notedName = driver;
-        const wxCharBuffer bytes = notedName.mb_str(wxConvWhateverWorks);
+        const wxCharBuffer bytes = VisibleText(notedName).mb_str(wxConvWhateverWorks);
         std::snprintf(driverName, sizeof(driverName), "%s", bytes.data() ? bytes.data() : "");
         const time_t now = time(nullptr);
         struct tm local;

@@ -122,20 +122,30 @@ bool IsAbsolutePath(const wxString& path)
     return path[0] == '/' || path[0] == '\\' || IsDrivePath(path);
 }
 
-bool FileExists(const wxString& path)
+FileKind GetFileKind(const wxString& path)
 {
     struct stat info;
-    if ( !path.empty() && path[0] == '/' )
-        return stat(path.fn_str(), &info) == 0 && !S_ISDIR(info.st_mode);
     wxString hostPath;
-    return ResolveDosPath(path, hostPath) && stat(hostPath.fn_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    const bool found = !path.empty() && path[0] == '/' ? stat(path.fn_str(), &info) == 0
+        : ResolveDosPath(path, hostPath) && stat(hostPath.fn_str(), &info) == 0;
+    if ( !found )
+        return kNoFile;
+    if ( S_ISREG(info.st_mode) )
+        return kRegularFile;
+    if ( S_ISDIR(info.st_mode) )
+        return kDirectory;
+    if ( S_ISFIFO(info.st_mode) )
+        return kFifo;
+    if ( S_ISSOCK(info.st_mode) )
+        return kSocket;
+    return kDevice;
 }
 
 // One process here loads the libraries of both views, so it sees the paths
 // of both alike.
-bool FileExistsInView(const wxString& path, int)
+FileKind GetFileKindInView(const wxString& path, int)
 {
-    return FileExists(path);
+    return GetFileKind(path);
 }
 
 bool IsRegularFile(const wxString& path)

@@ -1,12 +1,16 @@
 // The crash and exit lines on Windows. An unhandled-exception filter runs
 // on the crashed thread with whatever locks the driver held, so the line is
 // written with WriteConsoleW or WriteFile, not through the C library, from
-// texts made before the call.
+// texts made before the call. The module that holds the faulting code is
+// found among the spans of the drivers' DLLs, noted when each driver was
+// made, by comparing addresses.
 #include "platform/drivercall.h"
+#include "platform/visibletext.h"
 
 #include <wx/msw/wrapwin.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +29,32 @@ HANDLE parentChannel = nullptr;
 // The call last named to the parent: a run of one call (a channel each)
 // is named once.
 const char* namedCall = nullptr;
+
+// A driver's DLL as loaded: the span of its image. A row is written whole
+// before the count that publishes it grows.
+struct DriverModule
+{
+    uintptr_t start;
+    uintptr_t end;
+    std::wstring name;
+    // Several drivers' DLL: a crash in it names none of them.
+    std::atomic<bool> shared;
+};
+
+// One row per DLL; a run with more DLLs than rows reports the crashes in
+// the others as it reports a crash in no driver's code.
+DriverModule modules[256];
+std::atomic<size_t> moduleCount(0);
+
+// The driver alone whose DLL holds the address, else null.
+const DriverModule* ModuleAt(uintptr_t address)
+{
+    const size_t count = moduleCount.load();
+    for ( size_t i = 0; i < count; ++i )
+        if ( address >= modules[i].start && address < modules[i].end )
+            return modules[i].shared.load() ? nullptr : &modules[i];
+    return nullptr;
+}
 
 void WriteBytes(HANDLE handle, const std::string& bytes)
 {
@@ -71,7 +101,11 @@ void TellParent(const char* call)
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception)
 {
     const char* call = currentCall.load();
-    if ( !call )
+    const DriverModule* culprit =
+        ModuleAt(reinterpret_cast<uintptr_t>(exception->ExceptionRecord->ExceptionAddress));
+    if ( culprit && call && culprit->name == driverName )
+        culprit = nullptr;
+    if ( !call && !culprit )
         return EXCEPTION_CONTINUE_SEARCH;
     const DWORD code = exception->ExceptionRecord->ExceptionCode;
     // A child's parent knows the call already, and reports the crash.
@@ -79,8 +113,17 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception)
     {
         wchar_t cause[32];
         _snwprintf(cause, 32, L"exception 0x%08lx", static_cast<unsigned long>(code));
-        WriteErrorLine(L"Error: Driver \"" + driverName + L"\" crashed in " + Widened(call)
-                       + L" (" + cause + L").");
+        if ( !culprit )
+            WriteErrorLine(L"Error: Driver \"" + driverName + L"\" crashed in " + Widened(call)
+                           + L" (" + cause + L").");
+        else if ( call )
+            WriteErrorLine(L"Error: Driver \"" + culprit->name
+                           + L"\" crashed (in a thread of its own) while \"" + driverName
+                           + L"\" was in " + Widened(call) + L" (" + cause + L").");
+        else
+            WriteErrorLine(L"Error: Driver \"" + culprit->name
+                           + L"\" crashed (in a thread of its own) between driver calls ("
+                           + cause + L").");
     }
     // The process ends as an unhandled exception ends it, with the code as
     // its status, but without the error box or debugger that would wait
@@ -118,12 +161,43 @@ void SendDriverCallReports(const ParentChannel& channel)
     parentChannel = reinterpret_cast<HANDLE>(channel.OutputHandle());
 }
 
+void NoteDriverModule(const wxString& driver, const void* code)
+{
+    HMODULE module = nullptr;
+    if ( !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS
+                             | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                             static_cast<LPCWSTR>(code), &module) )
+        return;
+    // The image's size is in its own headers, which stay mapped with it.
+    const BYTE* base = reinterpret_cast<const BYTE*>(module);
+    const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const IMAGE_NT_HEADERS* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(base);
+    const std::wstring name = VisibleText(driver).ToStdWstring();
+    const size_t count = moduleCount.load();
+    for ( size_t i = 0; i < count; ++i )
+    {
+        if ( modules[i].start != start )
+            continue;
+        if ( modules[i].name != name )
+            modules[i].shared.store(true);
+        return;
+    }
+    if ( count == sizeof(modules) / sizeof(modules[0]) )
+        return;
+    DriverModule& row = modules[count];
+    row.start = start;
+    row.end = start + headers->OptionalHeader.SizeOfImage;
+    row.name = name;
+    moduleCount.store(count + 1);
+}
+
 void EnterDriverCall(const wxString& driver, const char* call)
 {
     if ( driver != notedName )
     {
         notedName = driver;
-        driverName = driver.ToStdWstring();
+        driverName = VisibleText(driver).ToStdWstring();
     }
     // Before the call, so that a hang names it as a crash does.
     if ( parentChannel && call != namedCall )

@@ -146,7 +146,96 @@ def with_line(text, old, new):
     return text.replace(old, new)
 
 
+def with_library(registry, clsid, path):
+    """The registry with the class's library at `path` instead."""
+    return registry.replace(f'{clsid}\\InprocServer32]\n@="@DRIVER@"',
+                            f'{clsid}\\InprocServer32]\n@="{path}"')
+
+
+# Key names, a path, channel names and a driver message that hold a line
+# feed, a carriage return, ESC (with "M", which moves the cursor up a line), DEL and
+# the C1 control CSI, in a Wine registry, whose escapes can write them.
+FORGING = f'''WINE REGISTRY Version 2
+
+[Software\\\\ASIO\\\\A\\nName: FORGED\\r\\x1bM\\x7f\\x9bZ] 1700000000
+"CLSID"="{SAMPLE}"
+
+[Software\\\\ASIO\\\\B\\x1bM second] 1700000000
+"CLSID"="{SECOND}"
+
+[Software\\\\ASIO\\\\C gone] 1700000000
+"CLSID"="{THIRD}"
+
+[Software\\\\Classes\\\\CLSID\\\\{SAMPLE}\\\\InprocServer32] 1700000000
+@="@DRIVER@"
+
+[Software\\\\Classes\\\\CLSID\\\\{SECOND}\\\\InprocServer32] 1700000000
+@="@DRIVER@"
+
+[Software\\\\Classes\\\\CLSID\\\\{THIRD}\\\\InprocServer32] 1700000000
+@="@DIR@/gone\\x1b\\n.so"
+'''
+FORGING_NAMES = ('channels 1 0', 'channel in 0 name "In\\nName: x\\r\\x1bM\\x7f"')
+FORGING_MESSAGE = ('init 0', 'errorMessage "one\\ntwo\\r\\x1bM\\x7f\\n"')
+
+DEVICE = '{C0000000-0000-0000-0000-000000000003}'
+# Drivers whose libraries are no regular files, and one that is.
+NOT_FILES = with_library(with_library(with_library(drivers_registry(
+    ('a fifo', THIRD), ('b directory', SECOND), ('c device', DEVICE), ('d regular', SAMPLE)),
+    THIRD, '@FIFO:pipe.dll@'), SECOND, '@DIR@'), DEVICE, '/dev/null')
+
 CASES = [
+    # Outside text is written visibly in the report and the log, tabs
+    # apart; a driver's message loses the line break at its end.
+    Case('control characters in names, paths and messages', ['-l', '3'],
+         registry_text=FORGING, wine_prefix=True,
+         stdout='Found 2 ASIO driver(s).\n' + SEP +
+         listed('A\\x0aName: FORGED\\x0d\\x1bM\\x7f\\x9bZ', SAMPLE) +
+         with_line(SAMPLE_DETAILS, 'Input channels: 2\nOutput channels 2',
+                   'Input channels: 1\nOutput channels 0') +
+         'Input channel 0 active\n\tName: In\\x0aName: x\\x0d\\x1bM\\x7f\n'
+         '\tSample type: 18 (ASIOSTInt32LSB)\n\tChannel group: 0\n' + SEP +
+         listed('B\\x1bM second', SECOND) + SEP,
+         stderr='@T Error: Library @DIR@/gone\\x1b\\x0a.so doesnt exist.'
+                ' Your registry are propably corrupted.\n'
+                '@T Error: Fail to initialize B\\x1bM second.\n'
+                '@T Error: one\\x0atwo\\x0d\\x1bM\\x7f\n',
+         scripts={SAMPLE: script(*SAMPLE_SCRIPT.splitlines(), *FORGING_NAMES),
+                  SECOND: script(*FORGING_MESSAGE)},
+         env={'LC_ALL': 'C.UTF-8'}, platforms=('linux',)),
+
+    # A registry editor's export holds no line break in a key name: ESC,
+    # DEL and CSI there, the rest from the driver.
+    Case('control characters in names and messages, Windows', ['-l', '3'],
+         registry_text=drivers_registry(('A\x1bM\x7f\x9bZ first', SAMPLE), ('B second', SECOND)),
+         stdout='Found 2 ASIO driver(s).\n' + SEP +
+         listed('A\\x1bM\\x7f\\x9bZ first', SAMPLE) +
+         with_line(SAMPLE_DETAILS, 'Input channels: 2\nOutput channels 2',
+                   'Input channels: 1\nOutput channels 0') +
+         'Input channel 0 active\n\tName: In\\x0aName: x\\x0d\\x1bM\\x7f\n'
+         '\tSample type: 18 (ASIOSTInt32LSB)\n\tChannel group: 0\n' + SEP +
+         listed('B second', SECOND) + SEP,
+         stderr='@T Error: Fail to initialize B second.\n'
+                '@T Error: one\\x0atwo\\x0d\\x1bM\\x7f\n',
+         scripts={SAMPLE: script(*SAMPLE_SCRIPT.splitlines(), *FORGING_NAMES),
+                  SECOND: script(*FORGING_MESSAGE)},
+         env={'LC_ALL': 'C.UTF-8'}, platforms=('windows',)),
+
+    # A library must be a regular file: a FIFO would block the load until
+    # something wrote to it, a device would answer whatever read it. Each
+    # is skipped as a missing file is, after a line that says what it is.
+    Case('a library that is no regular file', ['-l', '2'], registry_text=NOT_FILES,
+         stdout='Found 1 ASIO driver(s).\n' + SEP +
+         listed('d regular', SAMPLE) +
+         SAMPLE_DETAILS + SEP,
+         stderr=''.join(f'@T Error: Library {path} is a {kind}, not a file.\n'
+                        f'@T Error: Library {path} doesnt exist. Your registry are propably'
+                        ' corrupted.\n'
+                        for path, kind in (('@FIFO:pipe.dll@', 'FIFO'), ('@DIR@', 'directory'),
+                                           ('/dev/null', 'device'))),
+         scripts={SAMPLE: SAMPLE_SCRIPT},
+         platforms=('linux',)),
+
     # The sample device at both detail levels, and what it was asked.
     Case('sample device level 3', ['-l', '3'], registry_text=ONE_SAMPLE,
          stdout=HEAD1 + SAMPLE_DETAILS + SAMPLE_CHANNELS + SEP,

@@ -91,6 +91,10 @@ WITH_VERSIONS = 'Found 3 ASIO driver(s).\n' + SEP + ''.join(
     listed(name, clsid) + with_line(SAMPLE_DETAILS, 'Version: 2\n', f'Version: {version}\n') + SEP
     for name, clsid, version in (('A first', SAMPLE, 2), ('B second', SECOND, 22),
                                  ('C third', THIRD, 33)))
+# A's library is a copy of the test driver's of its own.
+A_LIBRARY = '@DRIVER:copy-of-driver.dll@'
+OWN_LIBRARY_FOR_A = THREE.replace('@="@DRIVER@"', f'@="{A_LIBRARY}"', 1)
+CHILD_ENDS_FIRST = 'each child has ended before its driver\'s thread crashes'
 IN_ISOLATION_TABLE = 'the run with --isolate is in the table of misbehaving drivers above'
 
 CASES = [
@@ -229,6 +233,39 @@ CASES = [
          status=0xC0000005 & 0xFF,
          scripts={SAMPLE: SAMPLE_SCRIPT, SECOND: script('init crash'), THIRD: SAMPLE_SCRIPT},
          platforms=('windows',), not_isolated=IN_ISOLATION_TABLE),
+
+    # A's thread crashes while B is in its init: the faulting code is in
+    # A's library, so A is named, and B's call beside it.
+    Case('a thread of the first driver crashes in the second\'s init', ['-l', '2'],
+         registry_text=OWN_LIBRARY_FOR_A, stdout=UP_TO_B.replace(
+             listed('A first', SAMPLE), listed('A first', SAMPLE).replace('@DRIVER@', A_LIBRARY)),
+         stderr='@T Error: Driver "A first" crashed (in a thread of its own) while "B second" was'
+                ' in init (signal 11, Segmentation fault).\n',
+         status=SIGSEGV_STATUS, env=CRASH_ENV,
+         scripts={SAMPLE: script('crashThread init 300'), SECOND: script('sleep init 3000'),
+                  THIRD: SAMPLE_SCRIPT},
+         checks=[ends_with(SAMPLE, 'init thread -> crash'), not_loaded(THIRD)],
+         platforms=('linux',), not_isolated=CHILD_ENDS_FIRST),
+    Case('a thread of the first driver crashes in the second\'s init, Windows', ['-l', '2'],
+         registry_text=OWN_LIBRARY_FOR_A, stdout=UP_TO_B.replace(
+             listed('A first', SAMPLE), listed('A first', SAMPLE).replace('@DRIVER@', A_LIBRARY)),
+         stderr='@T Error: Driver "A first" crashed (in a thread of its own) while "B second" was'
+                ' in init (exception 0xc0000005).\n',
+         status=0xC0000005 & 0xFF,
+         scripts={SAMPLE: script('crashThread init 300'), SECOND: script('sleep init 3000'),
+                  THIRD: SAMPLE_SCRIPT},
+         checks=[ends_with(SAMPLE, 'init thread -> crash'), not_loaded(THIRD)],
+         platforms=('windows',), not_isolated=CHILD_ENDS_FIRST),
+    # The same library serves A and B: the code is no one driver's, and the
+    # call in progress is named as before.
+    Case('a thread crashes in a library that two drivers share', ['-l', '2'],
+         registry_text=THREE, stdout=UP_TO_B,
+         stderr='@T Error: Driver "B second" crashed in init (signal 11, Segmentation fault).\n',
+         status=SIGSEGV_STATUS, env=CRASH_ENV,
+         scripts={SAMPLE: script('crashThread init 300'), SECOND: script('sleep init 3000'),
+                  THIRD: SAMPLE_SCRIPT},
+         checks=[ends_with(SAMPLE, 'init thread -> crash')],
+         platforms=('linux',), not_isolated=CHILD_ENDS_FIRST),
 
     # A driver's locale or rounding mode does not reach the report's numbers.
     Case('driver sets a locale with a decimal comma', ['-l', '2'], registry_text=ONE_SAMPLE,

@@ -2,6 +2,7 @@
 
 from harness import Case
 
+
 SEP = '=' * 70 + '\n'
 
 USAGE = (
@@ -163,6 +164,7 @@ CASES = [
          "\\InprocServer32' (error 2: The system cannot find the file specified.)\n"
          '@T Error: Library @SYSDIR@\\SYSTEM32\\ doesnt exist.'
          ' Your registry are propably corrupted.\n'
+         '@T Error: Library @DIR@ is a directory, not a file.\n'
          '@T Error: Library @DIR@ doesnt exist. Your registry are propably corrupted.\n'
          '@T Error: Library @MISSING:gone.dll@ doesnt exist.'
          ' Your registry are propably corrupted.\n'

@@ -105,7 +105,28 @@ def writes_to_stdout(how):
                        checks=[trace_has(SAMPLE, f'init {how} "{how} in init\\x0A"')])
 
 
+CLAIMED = 2147483647
+QUESTIONED = 65536
+
+
+def many_inputs():
+    """The report of a driver that claims 2^31-1 inputs and answers for
+    every one: the count as claimed, the first 65536 channels."""
+    inputs = [channel('Input', 0, 'In 1'), channel('Input', 1, 'In 2', 'not active')]
+    inputs += [channel('Input', i, f'In {i + 1}') for i in range(2, QUESTIONED)]
+    outputs = SAMPLE_CHANNELS[SAMPLE_CHANNELS.index('Output channel 0'):]
+    return counts(CLAIMED, 2) + ''.join(inputs) + outputs
+
+
 CASES = [
+    # Each channel kept costs memory: the first 65536 of a direction are
+    # questioned, in an address space of 512 MB.
+    detail_case('a driver claims 2^31-1 answering inputs', [f'channels {CLAIMED} 2'],
+                many_inputs(),
+                f'@T Warning: Driver "Sample Device" claims {CLAIMED} input channels; only the'
+                f' first {QUESTIONED} are questioned.\n',
+                level='3', address_space_mb=512,
+                checks=[channel_calls(SAMPLE, 'in', QUESTIONED)]),
     # Through the C library's buffer, which the report no longer shares,
     # and past it, to the system's standard output.
     writes_to_stdout('printf'),

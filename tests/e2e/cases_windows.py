@@ -289,6 +289,7 @@ CASES = [
          f'Name: D forward slashes\nCLSID: {PATHS[3]}\nPath: C:/asioprobe-dirs/fwd.dll\n' + SEP,
          stderr='@T Error: Library C:\\windows\\SYSTEM32\\asioprobe-nothere.dll doesnt exist.'
                 ' Your registry are propably corrupted.\n'
+                '@T Error: Library C:\\asioprobe-dirs\\folder.dll is a directory, not a file.\n'
                 '@T Error: Library C:\\asioprobe-dirs\\folder.dll doesnt exist.'
                 ' Your registry are propably corrupted.\n'),
     # COM finds the bare name along its own search path, and a file there

@@ -9,7 +9,10 @@ run must print. Templates and expectations share these placeholders:
   @FILE:name@     a file of that name in the case directory (created: it
                   exists, but is no driver)
   @MISSING:name@  the same path, never created
+  @FIFO:name@     the same path, a FIFO (mkfifo) that nobody writes to
   @DRIVER@        the scripted test driver library
+  @DRIVER:name@   a copy of it of that name in the case directory: a
+                  driver library of its own, loaded apart from the first
   @SYSDIR@        the Windows directory (empty on Linux outside a prefix)
   @SIZE:name@     in expectations: the size of the file @FILE:name@ names,
                   or with DRIVER for a name, of the test driver's file
@@ -25,6 +28,7 @@ import dataclasses
 import glob
 import os
 import re
+import resource
 import shlex
 import shutil
 import subprocess
@@ -36,7 +40,7 @@ from dataclasses import dataclass, field
 from typing import Callable, Dict, List, Optional
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'fixtures')
-PLACEHOLDER = re.compile(r'@(DIR|DRIVER|SYSDIR|FILE:[^@]+|MISSING:[^@]+|SIZE:[^@]+|MTIME:[^@]+)@')
+PLACEHOLDER = re.compile(r'@(DIR|DRIVER(?::[^@]+)?|SYSDIR|FILE:[^@]+|FIFO:[^@]+|MISSING:[^@]+|SIZE:[^@]+|MTIME:[^@]+)@')
 TIMESTAMP = re.compile(r'^\d\d:\d\d:\d\d: ', re.M)
 
 
@@ -76,6 +80,10 @@ class Case:
     # Linux only: the registry comes from a pipe, as a shell's
     # ASIOPROBE_REGISTRY=<(cat export.reg) gives it, readable once.
     registry_pipe: bool = False
+    # Linux only: the process's address space is limited to this many MB
+    # (RLIMIT_AS), unless a wrapper or a sanitizer, which reserve far more
+    # for themselves, is in the way.
+    address_space_mb: Optional[int] = None
 
 
 @dataclass
@@ -112,11 +120,13 @@ class LinuxTarget:
         # since its standard error would spoil the comparison.
         self.wrapper = shlex.split(wrapper) if wrapper else []
         self.timeout = timeout
+        with open(self.asioprobe, 'rb') as f:
+            self.sanitized = b'__asan_init' in f.read()
 
     def path(self, case_dir, kind, arg):
         if kind == 'DIR':
             return case_dir
-        if kind == 'DRIVER':
+        if kind == 'DRIVER' and not arg:
             return self.testdriver
         if kind == 'SYSDIR':
             return ''
@@ -179,9 +189,16 @@ class LinuxTarget:
                           registry_file] + prefix
             # In the case directory, so that a crashing case's core file
             # (or valgrind's vgcore) goes with it.
+            limit = None
+            if case.address_space_mb and not self.wrapper and not self.sanitized:
+                size = case.address_space_mb << 20
+
+                def limit():
+                    resource.setrlimit(resource.RLIMIT_AS, (size, size))
             result = subprocess.run(prefix + [binary] + case.args, env=full_env,
                                     cwd=case_dir, stdin=subprocess.DEVNULL, stdout=out,
-                                    stderr=subprocess.PIPE, timeout=self.timeout)
+                                    stderr=subprocess.PIPE, timeout=self.timeout,
+                                    preexec_fn=limit)
         if reader_thread:
             reader_thread.join()
         if case.stdout_to:
@@ -227,6 +244,10 @@ def prepare(case, target, case_dir):
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, 'wb') as f:
                 f.write(b'not a driver\n')
+        elif kind == 'FIFO' and not os.path.exists(os.path.join(case_dir, arg)):
+            os.mkfifo(os.path.join(case_dir, arg))
+        elif kind == 'DRIVER' and arg and not os.path.exists(os.path.join(case_dir, arg)):
+            shutil.copy(target.testdriver, os.path.join(case_dir, arg))
     for clsid, script in case.scripts.items():
         with open(os.path.join(case_dir, clsid.upper() + '.script'), 'w',
                   encoding='utf-8') as f:

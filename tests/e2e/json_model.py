@@ -243,6 +243,24 @@ def text_facts(stdout, stderr, level, cut=False):
 
 # --- the document ----------------------------------------------------------
 
+def visible(text):
+    """A text of the document as the text report and the log write it:
+    each control character but the tab (C0, DEL, C1) as \\x and two hex
+    digits."""
+    return ''.join(f'\\x{ord(c):02x}' if (ord(c) < 0x20 and c != '\t') or 0x7f <= ord(c) <= 0x9f
+                   else c for c in text)
+
+
+def logged_message(text):
+    """A driver's message as its log line has it: without one line break
+    at its end, and visible."""
+    for end in ('\r\n', '\n', '\r'):
+        if text.endswith(end):
+            text = text[:-len(end)]
+            break
+    return visible(text)
+
+
 def json_facts(document, with_files=False):
     """What the document says, as the same model; numbers as the text
     report prints them where it rounds. The drivers' files are taken
@@ -258,7 +276,7 @@ def json_facts(document, with_files=False):
             if error['step'] in ('classKey', 'inprocServer32'):
                 shown['clsid'] = driver['clsid']
             if error['step'] == 'library':
-                shown['path'] = driver['path']
+                shown['path'] = visible(driver['path'])
             facts['skipped'].append(shown)
             continue
         if error:
@@ -267,11 +285,14 @@ def json_facts(document, with_files=False):
             shown = {key: error[key] for key in ('step', 'message', 'channel', 'direction', 'call',
                                                  'hresult', 'timeoutSeconds', 'exitStatus')
                      if key in error}
+            if 'message' in shown:
+                shown['message'] = logged_message(shown['message'])
             facts['failed'].append(shown)
         # The text report has the CLSID from level 1, and shows a driver's
         # view only after its path.
         shown_keys = ('name', 'clsid', 'path', 'view') if document['level'] >= 1 else ('name',)
-        listed = {key: driver[key] for key in shown_keys if key in driver}
+        listed = {key: visible(driver[key]) if isinstance(driver[key], str) else driver[key]
+                  for key in shown_keys if key in driver}
         if with_files and 'file' in driver:
             listed['file'] = driver['file']
         if 'details' in driver:
@@ -283,8 +304,9 @@ def json_facts(document, with_files=False):
             # has no channel lines; below it, never.
             # nameBytes has no line in the text report: cases_json checks it.
             if 'channels' in details:
-                details['channels'] = [{key: value for key, value in channel.items()
-                                        if key != 'nameBytes'} for channel in details['channels']]
+                details['channels'] = [{key: visible(value) if key == 'name' else value
+                                        for key, value in channel.items() if key != 'nameBytes'}
+                                       for channel in details['channels']]
             if document['level'] >= 3:
                 channels = details.setdefault('channels', None)
                 if channels == []:

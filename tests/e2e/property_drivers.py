@@ -10,8 +10,8 @@ written here from the report's format alone.
                                 [--runs 200] [--seed S] [--wrapper CMD]
 
 A failing run prints its seed; --seed S --runs 1 repeats it. Names and
-messages carry no line breaks: the report prints them as they come, and a
-name with one could not be told from two lines."""
+messages carry no line breaks: the model reads the log by its lines, and
+a message's line break at its end is dropped, not shown."""
 
 import argparse
 import concurrent.futures
@@ -253,7 +253,7 @@ def model(driver, utf8):
         room = bytearray(MESSAGE_ROOM)
         written = driver.message.written()
         room[:len(written)] = written
-        return '', [f'Fail to initialize {driver.name}.', decoded(bytes(room[:256]), utf8)]
+        return '', [f'Fail to initialize {driver.name}.', json_model.visible(decoded(bytes(room[:256]), utf8))]
     inputs, outputs, answer = driver.channels
     if failed(answer):
         return '', ['Unable to get channels count.']
@@ -277,7 +277,7 @@ def model(driver, utf8):
             record[:len(written)] = written
             channels.append(
                 f'{label} channel {i} {"active" if fields["active"] == 1 else "not active"}\n'
-                f'\tName: {decoded(bytes(record), utf8)}\n'
+                f'\tName: {json_model.visible(decoded(bytes(record), utf8))}\n'
                 f'\tSample type: {fields["type"]} ({SAMPLE_TYPES.get(fields["type"], "???")})\n'
                 f'\tChannel group: {fields["group"]}\n')
 

@@ -172,7 +172,7 @@ class WineTarget:
         if kind == 'DIR':
             return self.windows_path(case_dir)
         if kind == 'DRIVER':
-            return self.windows_path(os.path.join(case_dir, os.path.basename(self.testdriver)))
+            return self.windows_path(os.path.join(case_dir, arg or os.path.basename(self.testdriver)))
         if kind == 'SYSDIR':
             return 'C:\\windows'
         return self.windows_path(os.path.join(case_dir, arg))
