@@ -11,7 +11,7 @@ void LogDriverFile(const DriverEntry& entry)
     if ( !wxLog::GetVerbose() )
         return;
     platform::FileInfo info;
-    if ( !platform::ReadFileInfo(entry.GetPath(), info) )
+    if ( !platform::ReadFileInfo(entry.GetLibraryPath(), entry.GetViewBits(), info) )
     {
         wxLogVerbose(wxGetTranslation("Driver \"%s\": its file cannot be read."), entry.GetName());
         return;

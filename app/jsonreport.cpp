@@ -38,11 +38,11 @@ std::string HresultText(int64_t code)
 // Describes the driver's file: the object is empty when the file cannot be
 // read, and it holds the version resource's texts by their names there,
 // with the first letter in lower case.
-JsonValue FileObject(const wxString& path)
+JsonValue FileObject(const wxString& path, int bits)
 {
     JsonValue file = JsonValue::object();
     platform::FileInfo info;
-    if ( !platform::ReadFileInfo(path, info) )
+    if ( !platform::ReadFileInfo(path, bits, info) )
         return file;
     file["size"] = info.size;
     file["modified"] = JsonText(info.modified);
@@ -185,7 +185,7 @@ void JsonReport::BeginDriver(const DriverEntry& entry)
     if ( !viewsRead.empty() )
         driver["view"] = entry.GetViewBits();
     if ( dumpLevel >= 1 )
-        driver["file"] = FileObject(entry.GetPath());
+        driver["file"] = FileObject(entry.GetLibraryPath(), entry.GetViewBits());
 }
 
 void JsonReport::Details(const DriverInfo& info)

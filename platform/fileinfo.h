@@ -40,10 +40,11 @@ inline const VersionText kVersionTexts[] = {
 };
 
 // The file at `path` as the registry names it: on Linux a host path, or a
-// Windows path in the Wine prefix the registry came from. False, quietly,
-// when its size and time cannot be read; a file without a version resource
-// is read all the same.
-bool ReadFileInfo(const wxString& path, FileInfo& info);
+// Windows path in the Wine prefix the registry came from. It is the file
+// that a process of that bitness (32 or 64) sees, as FileExistsInView
+// (platform/paths.h) finds it. False, quietly, when its size and time
+// cannot be read; a file without a version resource is read all the same.
+bool ReadFileInfo(const wxString& path, int bits, FileInfo& info);
 
 } // namespace platform
 

@@ -9,7 +9,9 @@
 namespace platform
 {
 
-bool ReadFileInfo(const wxString& path, FileInfo& info)
+// One process here loads the libraries of both views, and sees the paths
+// of both alike.
+bool ReadFileInfo(const wxString& path, int, FileInfo& info)
 {
     wxString hostPath = path;
     if ( (path.empty() || path[0] != '/') && !ResolveDosPath(path, hostPath) )

@@ -6,6 +6,8 @@
 #include <wx/msw/wrapwin.h>
 #include <winver.h>
 
+#include "platform/win/redirection.h"
+
 namespace
 {
 
@@ -15,15 +17,26 @@ struct Translation
     WORD codePage;
 };
 
-void ReadVersionResource(const wxString& path, platform::FileInfo& info)
+void ReadVersionResource(const wxString& path, int bits, platform::FileInfo& info)
 {
-    DWORD unused = 0;
-    const DWORD size = GetFileVersionInfoSizeW(path.wc_str(), &unused);
-    if ( size == 0 )
-        return;
-    std::vector<BYTE> block(size);
-    if ( !GetFileVersionInfoW(path.wc_str(), 0, size, block.data()) )
-        return;
+    // VERSION.dll is delay-loaded at its first call; it is loaded here,
+    // from System32 as the delay-load hook loads it, before the redirection
+    // goes off and System32 would give the 64-bit one. It stays loaded, as
+    // a delay-loaded DLL does.
+    static const HMODULE versionLibrary =
+        LoadLibraryExW(L"version.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    static_cast<void>(versionLibrary);
+    std::vector<BYTE> block;
+    {
+        platform::RedirectionOff redirection(bits);
+        DWORD unused = 0;
+        const DWORD size = GetFileVersionInfoSizeW(path.wc_str(), &unused);
+        if ( size == 0 )
+            return;
+        block.resize(size);
+        if ( !GetFileVersionInfoW(path.wc_str(), 0, size, block.data()) )
+            return;
+    }
 
     // The resource's own languages first. Where it has no table, or its
     // table names none that holds a text: US English in Unicode, then in
@@ -64,19 +77,23 @@ void ReadVersionResource(const wxString& path, platform::FileInfo& info)
 namespace platform
 {
 
-bool ReadFileInfo(const wxString& path, FileInfo& info)
+bool ReadFileInfo(const wxString& path, int bits, FileInfo& info)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
+    bool found;
+    {
+        RedirectionOff redirection(bits);
+        found = GetFileAttributesExW(path.wc_str(), GetFileExInfoStandard, &data) != 0;
+    }
     SYSTEMTIME utc;
-    if ( !GetFileAttributesExW(path.wc_str(), GetFileExInfoStandard, &data)
-         || !FileTimeToSystemTime(&data.ftLastWriteTime, &utc) )
+    if ( !found || !FileTimeToSystemTime(&data.ftLastWriteTime, &utc) )
         return false;
     info = FileInfo();
     info.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     info.modified = wxString::Format("%04u-%02u-%02uT%02u:%02u:%02uZ", unsigned(utc.wYear),
                                      unsigned(utc.wMonth), unsigned(utc.wDay), unsigned(utc.wHour),
                                      unsigned(utc.wMinute), unsigned(utc.wSecond));
-    ReadVersionResource(path, info);
+    ReadVersionResource(path, bits, info);
     return true;
 }
 

@@ -2,9 +2,8 @@
 
 #include <wx/filefn.h>
 #include <wx/utils.h>
-#include <wx/msw/wrapwin.h>
 
-#include "platform/registryview.h"
+#include "platform/win/redirection.h"
 
 namespace platform
 {
@@ -65,16 +64,10 @@ FileKind GetFileKind(const wxString& path)
 
 FileKind GetFileKindInView(const wxString& path, int bits)
 {
-    if ( bits != 64 || OwnViewBits() == 64 || !wxIsPlatform64Bit() )
-        return KindOf(path);
     // The redirection is the calling thread's, and only for as long as the
     // check takes.
-    PVOID redirection = nullptr;
-    const bool disabled = Wow64DisableWow64FsRedirection(&redirection) != 0;
-    const FileKind kind = KindOf(path);
-    if ( disabled )
-        Wow64RevertWow64FsRedirection(redirection);
-    return kind;
+    RedirectionOff redirection(bits);
+    return KindOf(path);
 }
 
 wxString GetOSDirectory()

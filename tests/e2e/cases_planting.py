@@ -1,12 +1,13 @@
 """What the Windows build loads from the folders around it, under Wine:
 nothing planted beside the executable (a version.dll, which is no known
-DLL, preferred by Wine as a user's copy would be: version=n,b), and a
-driver's own DLL beside the driver.
+DLL, preferred by Wine as a user's copy would be: version=n,b; and the
+uxtheme.dll and imm32.dll that Wine's user32 loads by name, preferred the
+same way), and a driver's own DLL beside the driver.
 
 Each case runs a copy of its program in the bin folder of the case
-directory, beside the test build's planted DLL (testdriver/planted.cpp) as
-version.dll; that DLL appends the loading executable's path to
-bin/planted.loaded. A linked-driver case puts the test driver that imports
+directory, beside the test build's planted DLL (testdriver/planted.cpp)
+under the name the case gives it; that DLL appends the loading
+executable's path to bin/planted.loaded. A linked-driver case puts the test driver that imports
 a DLL of its own (testdriver/linked.cpp) into the drv folder, with that DLL
 unless the case leaves it out, and the case's scripts.
 """
@@ -26,9 +27,17 @@ from cases_detail import HEAD1, SAMPLE, SAMPLE_CHANNELS, SAMPLE_DETAILS, SAMPLE_
 MARK = 'planted.loaded'
 LINKED_DRIVER = 'asioprobe-testdriver-linked.dll'
 LINKED_LIB = 'asioprobe-testdriver-lib.dll'
-# Wine told to prefer a DLL beside the executable to its own, on top of
-# what WineTarget.environment leaves out.
-PREFER_PLANTED = {'WINEDLLOVERRIDES': 'mscoree,mshtml=;version=n,b'}
+# The DLLs that user32 loads by name under Wine.
+LOADED_BY_USER32 = ('uxtheme.dll', 'imm32.dll')
+
+
+def prefer_planted(dll):
+    """Wine told to prefer a DLL beside the executable to its own, on top
+    of what WineTarget.environment leaves out."""
+    return {'WINEDLLOVERRIDES': f'mscoree,mshtml=;{dll[:-len(".dll")]}=n,b'}
+
+
+PREFER_PLANTED = prefer_planted('version.dll')
 
 
 @dataclasses.dataclass
@@ -38,6 +47,8 @@ class PlantingCase(Case):
     # 'with its DLL', 'without its DLL', or None for the plain test driver.
     linked_driver: Optional[str] = None
     platforms: tuple = ('windows',)
+    # The name the planted DLL has beside the program.
+    planted_as: str = 'version.dll'
     env: dict = dataclasses.field(default_factory=lambda: dict(PREFER_PLANTED))
 
 
@@ -46,10 +57,11 @@ def marked(expected):
     def check(run):
         path = os.path.join(run.dir, 'bin', MARK)
         loaded_by = open(path, encoding='utf-8').read() if os.path.exists(path) else ''
+        planted = run.case.planted_as
         if expected and not loaded_by:
-            return 'the planted version.dll was not loaded: the case shows nothing'
+            return f'the planted {planted} was not loaded: the case shows nothing'
         if not expected and loaded_by:
-            return 'the planted version.dll was loaded by:\n' + loaded_by
+            return f'the planted {planted} was loaded by:\n' + loaded_by
         return None
     return check
 
@@ -79,6 +91,15 @@ ASIOPROBE_CASES = [
                  checks=[marked(False)]),
 ]
 
+# The same runs beside a DLL that a system DLL loads by name, not the
+# executable: user32, delay-loaded from System32, asks for it through the
+# process's default search order.
+ASIOPROBE_CASES += [
+    dataclasses.replace(case, name=case.name.replace('version.dll', dll), planted_as=dll,
+                        env=prefer_planted(dll))
+    for dll in LOADED_BY_USER32 for case in ASIOPROBE_CASES
+]
+
 CASES = harness.with_isolate_column(ASIOPROBE_CASES) + [
     json_model.variant(case, utf8=True, extra_checks=[marked(False)])
     for case in ASIOPROBE_CASES
@@ -92,6 +113,21 @@ CASES = harness.with_isolate_column(ASIOPROBE_CASES) + [
     PlantingCase('planted version.dll beside a delayed import', [],
                  program='asioprobe-plantedhost-delayed.exe', compare_stdout=False,
                  checks=[marked(False), system_version_answered]),
+    # The planted DLL is what user32 loads by name when it is imported
+    # statically, before main, and not when asioprobe's hook loads it.
+] + [
+    PlantingCase(f'planted {dll} beside a static import of user32', [],
+                 program='asioprobe-plantedhost.exe', compare_stdout=False,
+                 planted_as=dll, env=prefer_planted(dll),
+                 checks=[marked(True), system_version_answered])
+    for dll in LOADED_BY_USER32
+] + [
+    PlantingCase(f'planted {dll} beside a delayed import of user32', [],
+                 program='asioprobe-plantedhost-delayed.exe', compare_stdout=False,
+                 planted_as=dll, env=prefer_planted(dll),
+                 checks=[marked(False), system_version_answered])
+    for dll in LOADED_BY_USER32
+] + [
     # The driver does need its DLL: without it, it cannot be created. (Wine
     # 8 fails a DLL that does not load with E_ACCESSDENIED, Windows with
     # ERROR_MOD_NOT_FOUND, 0x8007007e.)
@@ -118,7 +154,7 @@ class PlantingTarget(harness.TargetWrapper):
         os.makedirs(bin_dir)
         shutil.copy(program, bin_dir)
         shutil.copy(os.path.join(test_build, 'asioprobe-planted.dll'),
-                    os.path.join(bin_dir, 'version.dll'))
+                    os.path.join(bin_dir, case.planted_as))
         if case.linked_driver:
             drv_dir = os.path.join(case_dir, 'drv')
             os.makedirs(drv_dir)

@@ -12,7 +12,7 @@ load. The native build loads the drivers of both views itself.
 import dataclasses
 import json
 import os
-from typing import Optional
+from typing import List, Optional
 
 from harness import Case
 from cases_listing import SEP, USAGE
@@ -20,7 +20,7 @@ from cases_detail import (SAMPLE, SECOND, THIRD, SAMPLE_CHANNELS, SAMPLE_DETAILS
                           drivers_registry, listed)
 from cases_windows import PATHS, driver_keys
 from cases_support import TESTDRIVER_VERSIONS, file_line
-from wine_target import OTHER_DRIVER_DIR
+from wine_target import OTHER_DRIVER_COPY_MODIFIED, OTHER_DRIVER_DIR
 
 OTHER_DRIVER = f'@FILE:{OTHER_DRIVER_DIR}/asioprobe-testdriver.dll@'
 READERS = {32: 'asioprobe32.exe', 64: 'asioprobe.exe'}
@@ -29,6 +29,9 @@ READERS = {32: 'asioprobe32.exe', 64: 'asioprobe.exe'}
 @dataclasses.dataclass
 class ViewsCase(Case):
     other_view_text: Optional[str] = None
+    # Below drive C:, copies of the other build's test driver, last changed
+    # at OTHER_DRIVER_COPY_MODIFIED.
+    other_driver_files: List[str] = dataclasses.field(default_factory=list)
 
 
 def in_view(block, bits):
@@ -161,6 +164,23 @@ def cases_of(bits):
         f'Path: C:\\windows\\SYSTEM32\\{files[found][0]}\n' + SEP,
         stderr=f'@T Error: Library C:\\windows\\SYSTEM32\\{files[missing][0]} doesnt exist.'
                ' Your registry are propably corrupted.\n'))
+    # The other view's driver in its system directory, and a file of the
+    # same name in the directory this build's System32 is redirected to
+    # (vendors install both): its size, time and version texts are those of
+    # its own file, which the other build's test driver is.
+    own_dir, other_dir = ('syswow64', 'system32') if bits == 32 else ('system32', 'syswow64')
+    other_file = f'asioprobe-sys{other}.dll'
+    cases.append(ViewsCase(
+        f'{other}-bit driver\'s file beside a namesake in {own_dir}', ['--view=all', '--verbose'],
+        other_view_text=driver_keys(
+            (other_name, SECOND, f'"C:\\\\windows\\\\system32\\\\{other_file}"')),
+        drive_c_files=[f'windows/{own_dir}/{other_file}'],
+        other_driver_files=[f'windows/{other_dir}/{other_file}'],
+        stdout='Found 1 ASIO driver(s).\n' + SEP +
+        in_view(f'Name: {other_name}\nCLSID: {SECOND}\n'
+                f'Path: C:\\windows\\system32\\{other_file}\n', other) + SEP,
+        stderr=f'@T Driver "{other_name}": @SIZE:{OTHER_DRIVER_DIR}/asioprobe-testdriver.dll@'
+               f' bytes, modified {OTHER_DRIVER_COPY_MODIFIED}{TESTDRIVER_VERSIONS}.\n'))
     return cases
 
 

@@ -45,6 +45,11 @@ REG_IMPORT = {64: [WINE, 'reg', 'import'],
 # The directory with the other build's test driver in a case directory: a
 # case names it as @FILE:other/asioprobe-testdriver.dll@.
 OTHER_DRIVER_DIR = 'other'
+# When the copies of the other build's test driver that a case puts below
+# drive C: (other_driver_files) were last changed, as seconds since 1970 and
+# as the log writes it: a time no file of the case has otherwise.
+OTHER_DRIVER_COPY_TIME = 981173106
+OTHER_DRIVER_COPY_MODIFIED = '2001-02-03T04:05:06Z'
 # What the terminal received in a console case, in the case directory.
 CONSOLE_RECORD = 'console.raw'
 
@@ -200,6 +205,14 @@ class WineTarget:
                 with open(path, 'wb') as f:
                     f.write(b'not a driver\n')
                 created.append(path)
+            for name in getattr(case, 'other_driver_files', []):
+                path = os.path.join(self.prefix, 'drive_c', name)
+                if os.path.lexists(path):
+                    return b'', f'C:/{name} is in the prefix already'.encode(), -1
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                shutil.copy(self.other_testdriver, path)
+                created.append(path)
+                os.utime(path, (OTHER_DRIVER_COPY_TIME, OTHER_DRIVER_COPY_TIME))
             if getattr(case, 'console', False):
                 return self.run_on_console(case, case_dir, env)
             return self.run_redirected(case, case_dir, env)

@@ -70,7 +70,7 @@ TEST_F(FileInfoTest, SizeAndTimeInUtcWhateverTheLocalZone)
     {
         platform::FileInfo info;
         info.fileVersion = "left from before";
-        ASSERT_TRUE(platform::ReadFileInfo(MakeFile(row.name, row.size, row.time), info)) << row.name;
+        ASSERT_TRUE(platform::ReadFileInfo(MakeFile(row.name, row.size, row.time), 64, info)) << row.name;
         EXPECT_EQ(row.size, info.size) << row.name;
         EXPECT_EQ(row.modified, info.modified.utf8_string()) << row.name;
         // Linux has no version resource to read.
@@ -90,7 +90,7 @@ TEST_F(FileInfoTest, PathsThatNameNoFileHereGiveNothing)
                                       std::string("C:\\windows\\system32\\x.dll"), std::string() } )
     {
         platform::FileInfo info;
-        EXPECT_FALSE(platform::ReadFileInfo(path, info)) << path;
+        EXPECT_FALSE(platform::ReadFileInfo(path, 64, info)) << path;
     }
 }
 
