@@ -5,9 +5,12 @@
 #include <windows.h>
 #include <io.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <cstdlib>
 #include <vector>
+
+#include "testdriver/trace.h"
 
 namespace testdriver
 {
@@ -36,7 +39,38 @@ std::wstring FromUtf8(const std::string& text)
     return result;
 }
 
+// No std::string: the library's own objects are destroyed before its DLL
+// detach.
+char exitTrace[4096];
+bool crashAtExit = false;
+int* volatile nowhere = nullptr;
+
 } // anonymous namespace
+
+void CrashAtExit(const std::string& tracePath)
+{
+    std::snprintf(exitTrace, sizeof(exitTrace), "%s", tracePath.c_str());
+    crashAtExit = true;
+}
+
+} // namespace testdriver
+
+// Detaching at process exit (or at FreeLibrary): the fault that CrashAtExit
+// armed, not UBSan's report (see driver.cpp's Crash).
+extern "C" __attribute__((no_sanitize("null")))
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+{
+    using namespace testdriver;
+    if ( reason == DLL_PROCESS_DETACH && crashAtExit )
+    {
+        Trace(exitTrace).Write("detach -> crash");
+        *nowhere = 0;
+    }
+    return TRUE;
+}
+
+namespace testdriver
+{
 
 std::string ModuleDirectory()
 {
