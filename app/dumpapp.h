@@ -26,6 +26,9 @@ public:
     virtual bool OnCmdLineParsed(wxCmdLineParser& parser) wxOVERRIDE;
 
 private:
+    // OnRun's work; OnRun keeps the status for OnExit, which ends the
+    // process with it.
+    int Run();
     // The report (app/listreport.cpp), told to the writer that OnRun
     // picks; OnRun adds the exit status.
     int Report(ReportWriter& writer, Questioning& questioning);
@@ -33,6 +36,7 @@ private:
     bool ReadIsolationOptions(wxCmdLineParser& parser);
 
     DriverList drivers;
+    int exitStatus = 0;
     long dumpLevel;
     bool jsonOutput;    // --json: the report as one JSON document
     bool versionOnly;   // --version: the version, and no report
