@@ -39,10 +39,14 @@ void WriteStdout(const std::string& bytes);
 
 // From now on, when the library is unloaded or the process ends, the
 // library writes "detach -> crash" to the trace at `tracePath` and faults:
-// in its DLL detach on Windows, in its ELF destructor on Linux. The ELF
-// destructor runs after the host's exit handlers, as a DLL detach runs
-// after the C runtime's.
+// in its DLL detach on Windows, where it also pins itself so that it is
+// detached only when the process ends, and in its ELF destructor on Linux.
+// The ELF destructor runs after the host's exit handlers, as a DLL detach
+// runs after the C runtime's.
 void CrashAtExit(const std::string& tracePath);
+// The trace line of that fault, written by trace.cpp, whose header the
+// system's own headers clash with.
+void WriteExitTrace(const char* tracePath);
 
 } // namespace testdriver
 

@@ -8,8 +8,6 @@
 
 #include <cstdio>
 
-#include "testdriver/trace.h"
-
 namespace testdriver
 {
 
@@ -28,7 +26,7 @@ void CrashWhenUnloaded()
 {
     if ( !crashAtExit )
         return;
-    Trace(exitTrace).Write("detach -> crash");
+    WriteExitTrace(exitTrace);
     *nowhere = 0;
 }
 

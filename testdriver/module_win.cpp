@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "testdriver/trace.h"
-
 namespace testdriver
 {
 
@@ -51,6 +49,12 @@ void CrashAtExit(const std::string& tracePath)
 {
     std::snprintf(exitTrace, sizeof(exitTrace), "%s", tracePath.c_str());
     crashAtExit = true;
+    // Pinned, the library stays loaded to the end of the process whatever
+    // COM frees, as a driver built for Wine keeps its Linux side; its
+    // detach then runs when the process ends, if the host lets it.
+    HMODULE module;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&CrashAtExit), &module);
 }
 
 } // namespace testdriver
@@ -63,7 +67,7 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
     using namespace testdriver;
     if ( reason == DLL_PROCESS_DETACH && crashAtExit )
     {
-        Trace(exitTrace).Write("detach -> crash");
+        WriteExitTrace(exitTrace);
         *nowhere = 0;
     }
     return TRUE;
