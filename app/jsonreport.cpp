@@ -278,8 +278,11 @@ void JsonReport::BeginDriver(const DriverEntry& entry)
         driver["path"] = JsonText(entry.GetPath());
     if ( !viewsRead.empty() )
         driver["view"] = entry.GetViewBits();
+    // Its place in the object; what it holds is read once the driver is
+    // given back (app/listreport.cpp says why).
     if ( dumpLevel >= 1 )
-        driver["file"] = FileObject(entry.GetPath());
+        driver["file"] = JsonValue::object();
+    filePath = entry.GetPath();
 }
 
 void JsonReport::Details(const DriverInfo& info)
@@ -394,6 +397,8 @@ void JsonReport::Failed(const DriverFailure& failure)
 
 void JsonReport::DriverReleased()
 {
+    if ( dumpLevel >= 1 )
+        driver["file"] = FileObject(filePath);
     WriteDriver(driver);
     driver = JsonValue();
 }

@@ -61,6 +61,7 @@ private:
     const long dumpLevel;
     const DriverSelection* selection;
     JsonValue driver;     // the entry being reported
+    wxString filePath;    // its library, whose file is read after its release
     bool anyDriver;       // one object written already: the next needs a comma
     std::vector<int> viewsRead; // --view: the views, and each driver's view
 };
