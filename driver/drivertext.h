@@ -8,20 +8,12 @@
 
 // A driver's 8-bit text, up to its NUL or the end of its buffer, whichever
 // comes first, through the current multibyte converter; empty when the
-// converter rejects it. ASCII, which that converter (the C library's, or
-// Windows' ANSI code page) gives back unchanged, is taken as it is: a
-// driver's channel names come through here one by one, thousands of them.
+// converter rejects it.
 inline wxString ConvertDriverText(const char* buffer, size_t size)
 {
     size_t length = 0;
-    bool ascii = true;
     while ( length < size && buffer[length] != '\0' )
-    {
-        ascii = ascii && static_cast<unsigned char>(buffer[length]) < 0x80;
         ++length;
-    }
-    if ( ascii )
-        return wxString::FromAscii(buffer, length);
     return wxString(buffer, *wxConvCurrent, length);
 }
 

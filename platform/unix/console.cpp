@@ -1,7 +1,7 @@
-// The report's writer on Linux. glibc 2.36 writes a wide stream out in
-// 16-byte system calls (_IO_wdo_write converts into a buffer on the stack),
-// so the text is converted here and goes out through the report stream's
-// C buffer.
+// The report's writer on Linux. The text is converted here and goes out
+// through the report stream's C buffer, because glibc 2.36 writes a wide
+// stream out in 16-byte system calls (_IO_wdo_write converts into a buffer
+// on the stack).
 #include "platform/console.h"
 #include "platform/unix/console.h"
 
@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <csignal>
 #include <clocale>
-#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -23,8 +22,8 @@ namespace
 {
 
 bool outputFailed = false;
-// The report's copy of standard output; standard output itself until it
-// is made.
+// The report writes to its own copy of standard output, which is standard
+// output itself until PrepareConsoleOutput makes the copy.
 FILE* report = stdout;
 bool diverted = false;
 
@@ -48,15 +47,17 @@ void PrepareConsoleOutput()
     // in the "C" locale, the output and the multibyte converter would turn
     // every character beyond ASCII into "?" or nothing.
     setlocale(LC_CTYPE, "");
-    // A reader that went away is a failed write, said on standard error and
-    // in the exit status, not a silent death by SIGPIPE.
+    // A reader that went away makes a failed write, which standard error and
+    // the exit status report, instead of a silent death by SIGPIPE.
     signal(SIGPIPE, SIG_IGN);
-    // Not inherited by what a driver starts. Without a standard output
-    // there is nothing to copy: the writes fail as they would have.
+    // The copy is closed on exec, so that nothing a driver starts inherits
+    // it. Without a standard output there is nothing to copy, and the writes
+    // fail as they would have failed anyway.
     const int copy = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     if ( copy < 0 )
         return;
-    // glibc buffers it by lines on a terminal, fully elsewhere, as stdout.
+    // glibc buffers the new stream as it buffers stdout: by lines on a
+    // terminal, fully elsewhere.
     FILE* stream = fdopen(copy, "w");
     if ( stream )
         report = stream;
@@ -84,15 +85,14 @@ bool ConsoleOutputFailed()
     return outputFailed;
 }
 
-// iconv, not wxMBConv: wx's converters have no transliteration, and glibc's
-// wide streams, whose output this is, use it (libio/iofwide.c asks for
-// __GCONV_TRANSLIT), writing "?" or "EUR" where the character set has no
-// such character.
+// The encoder uses iconv, not wxMBConv, because wx's converters have no
+// transliteration, while glibc's wide streams, whose output this stands in
+// for, use it (libio/iofwide.c asks for __GCONV_TRANSLIT) and write "?" or
+// "EUR" where the character set has no such character.
 ConsoleEncoder::ConsoleEncoder()
 {
     const std::string codeset = nl_langinfo(CODESET);
     m_converter = iconv_open((codeset + "//TRANSLIT").c_str(), "WCHAR_T");
-    m_asciiAsIs = codeset == "UTF-8" || codeset == "ANSI_X3.4-1968";
 }
 
 ConsoleEncoder::~ConsoleEncoder()
@@ -103,32 +103,11 @@ ConsoleEncoder::~ConsoleEncoder()
 
 void ConsoleEncoder::Convert(const wxString& text, std::string& out)
 {
-    const wchar_t* units = text.wc_str();
-    const size_t length = text.length();
     if ( m_converter == iconv_t(-1) )
         return;
 
-    // Nearly every line of a report is ASCII, which iconv would take a
-    // few dozen instructions a character over.
-    if ( m_asciiAsIs )
-    {
-        // Two loops the compiler makes vector code of.
-        uint32_t any = 0;
-        for ( size_t i = 0; i < length; ++i )
-            any |= static_cast<uint32_t>(units[i]);
-        if ( any < 0x80 )
-        {
-            const size_t start = out.size();
-            out.resize(start + length);
-            char* const bytes = &out[start];
-            for ( size_t i = 0; i < length; ++i )
-                bytes[i] = char(units[i]);
-            return;
-        }
-    }
-
-    char* in = const_cast<char*>(reinterpret_cast<const char*>(units));
-    size_t inLeft = length * sizeof(wchar_t);
+    char* in = const_cast<char*>(reinterpret_cast<const char*>(text.wc_str()));
+    size_t inLeft = text.length() * sizeof(wchar_t);
     char buffer[4096];
     while ( inLeft > 0 )
     {
@@ -144,12 +123,12 @@ void ConsoleEncoder::Convert(const wxString& text, std::string& out)
     }
 }
 
-// In the locale of the first line, as a wide stream would.
+// The encoder keeps the locale of the first line, as a wide stream keeps
+// the one it was oriented in.
 void WriteConsoleText(const wxString& text)
 {
     static ConsoleEncoder encoder;
-    static std::string bytes;
-    bytes.clear();
+    std::string bytes;
     encoder.Convert(text, bytes);
     WriteConsoleBytes(bytes.data(), bytes.size());
 }

@@ -1,4 +1,5 @@
-// The report's text as it reaches standard output on Linux.
+// The encoder turns the report's text into the bytes that reach standard
+// output on Linux.
 #ifndef ASIOPROBE_PLATFORM_UNIX_CONSOLE_H
 #define ASIOPROBE_PLATFORM_UNIX_CONSOLE_H
 
@@ -11,8 +12,8 @@
 namespace platform
 {
 
-// Text to the bytes that glibc's wide streams write for it, in the
-// character set of the locale when the encoder is made.
+// Converts text to the bytes that glibc's wide streams write for it, in the
+// character set of the locale that is current when the encoder is made.
 class ConsoleEncoder
 {
 public:
@@ -26,8 +27,6 @@ public:
 
 private:
     iconv_t m_converter;
-    // In these character sets ASCII is written as it is, with no state.
-    bool m_asciiAsIs;
 };
 
 } // namespace platform

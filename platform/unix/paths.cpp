@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/unix/processregistry.h"
 #include "platform/unix/regtree.h"
 
 namespace
@@ -23,25 +24,6 @@ bool IsDriveLetter(wxUniChar c)
 bool IsDrivePath(const wxString& path)
 {
     return path.length() >= 2 && IsDriveLetter(path[0]) && path[1] == ':';
-}
-
-// stat of the bytes that fn_str() would give the system. Its converter
-// costs thousands of instructions a path, once for every driver of a scan;
-// ASCII, which nearly every path is, comes out of it as it went in, so that
-// is copied.
-bool StatHostPath(const wxString& hostPath, struct stat& info)
-{
-    const wchar_t* text = hostPath.wc_str();
-    const size_t length = hostPath.length();
-    char bytes[1024];
-    size_t ascii = 0;
-    while ( ascii < length && ascii < sizeof(bytes) - 1 && text[ascii] > 0 && text[ascii] < 0x80 )
-    {
-        bytes[ascii] = char(text[ascii]);
-        ++ascii;
-    }
-    bytes[ascii] = '\0';
-    return stat(ascii == length ? bytes : static_cast<const char*>(hostPath.fn_str()), &info) == 0;
 }
 
 bool PathExists(const wxString& hostPath)
@@ -144,9 +126,9 @@ bool FileExists(const wxString& path)
 {
     struct stat info;
     if ( !path.empty() && path[0] == '/' )
-        return StatHostPath(path, info) && !S_ISDIR(info.st_mode);
+        return stat(path.fn_str(), &info) == 0 && !S_ISDIR(info.st_mode);
     wxString hostPath;
-    return ResolveDosPath(path, hostPath) && StatHostPath(hostPath, info) && !S_ISDIR(info.st_mode);
+    return ResolveDosPath(path, hostPath) && stat(hostPath.fn_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 // One process here loads the libraries of both views, and sees the paths

@@ -1,10 +1,11 @@
-// The reader for the files that hold a registry: the registry editor's
+// The loader reads the files that hold a registry: the registry editor's
 // exports ("Windows Registry Editor Version 5.00", "REGEDIT4") and Wine's
-// own files ("WINE REGISTRY Version 2"). A file is read whole and read line
-// by line into the tree, each line decoded to UTF-16 as it is reached. A
-// line that breaks a rule costs only itself, as in regedit's import and
-// Wine's loader: a key line also the values under it, a value line its value.
-#include "platform/unix/regtree.h"
+// own files ("WINE REGISTRY Version 2"). A file is read whole, then line by
+// line into the tree, and each line is decoded to UTF-16 as it is reached.
+// A line that breaks a rule costs only itself, as in regedit's import and
+// Wine's loader: a key line also costs the values under it, a value line
+// its value.
+#include "platform/unix/regfile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,14 +21,14 @@ namespace
 {
 
 const size_t maxFileSize = size_t(256) << 20;
-// Windows' own limits.
+// The limits are Windows' own.
 const size_t maxKeyNameLength = 255;
 const size_t maxValueNameLength = 16383;
 const size_t maxKeyDepth = 512;
 
 typedef const char16_t* Pos;
 
-// Hand-written, not wxCSConv: iconv refuses the five bytes that code page
+// The decoder is hand-written, not wxCSConv, because iconv refuses the five bytes that code page
 // 1252 leaves undefined, which Windows maps to the control characters of
 // the same number.
 std::u16string DecodeWindows1252(const unsigned char* data, size_t size)
@@ -48,6 +49,9 @@ std::u16string DecodeWindows1252(const unsigned char* data, size_t size)
     return out;
 }
 
+// ASCII text, which nearly every file is, is widened as it is instead of
+// going through wxMBConvStrictUTF8 a line at a time: without that, `-l 1`
+// on a fresh Wine prefix misses its bound in scripts/bench.
 bool IsAscii(const unsigned char* data, size_t size)
 {
     unsigned char any = 0;
@@ -56,8 +60,8 @@ bool IsAscii(const unsigned char* data, size_t size)
     return any < 0x80;
 }
 
-// Text that is not UTF-16: UTF-8 when it is valid UTF-8, else the ANSI
-// code page.
+// Decodes text that is not UTF-16: as UTF-8 when it is valid UTF-8, else
+// in the ANSI code page.
 std::u16string DecodeNarrowText(const unsigned char* data, size_t size)
 {
     if ( IsAscii(data, size) )
@@ -73,10 +77,11 @@ std::u16string DecodeNarrowText(const unsigned char* data, size_t size)
     return ToUtf16(wxString(chars));
 }
 
-// The file's text a line at a time, each line decoded to UTF-16 as it is
-// reached, so that the bytes are the only copy of the file in memory: UTF-16LE
-// after its byte-order mark, or narrow text after an optional UTF-8 one,
-// UTF-8 when the whole of it is valid UTF-8, else the ANSI code page.
+// Gives the file's text a line at a time, each line decoded to UTF-16 as it
+// is reached, so that the bytes are the only copy of the file in memory. The
+// text is UTF-16LE after its byte-order mark, or narrow text after an
+// optional UTF-8 one: UTF-8 when the whole of it is valid UTF-8, else the
+// ANSI code page.
 class TextLines
 {
 public:
@@ -100,8 +105,8 @@ public:
                      == wxCONV_FAILED ? Ansi : Utf8;
     }
 
-    // The next line without its '\n', good until the next call; false past
-    // the last one.
+    // Gives the next line without its '\n', which stays good until the next
+    // call, or false past the last one.
     bool Next(Pos& begin, Pos& end)
     {
         if ( m_pos == m_end )
@@ -150,21 +155,19 @@ public:
     }
 
     int GetNumber() const { return m_number; }
-    // UTF-16 that ends in half a unit, which is dropped.
+    // Tells whether UTF-16 text ends in half a unit, which is dropped.
     bool IsOdd() const { return m_odd; }
-    // Whether the line read last ends the text without a '\n'.
+    // Tells whether the line read last ends the text without a '\n'.
     bool WasLast() const { return m_unterminated; }
-    // Whether the line read last holds a NUL.
+    // Tells whether the line read last holds a NUL.
     bool HasNul() const { return m_nul; }
 
 private:
     enum Encoding { Utf16, Ascii, Utf8, Ansi };
 
-    // The line's buffer only grows: most lines fit in it as they come.
     char16_t* Reserve(size_t length)
     {
-        if ( m_line.size() < length )
-            m_line.resize(length);
+        m_line.resize(length);
         return &m_line[0];
     }
 
@@ -199,18 +202,7 @@ bool StartsWith(Pos p, Pos end, const char* prefix)
     return true;
 }
 
-// Most text has no escape: it is copied in runs, up to the next `stop` or
-// backslash, or the line's end.
-Pos AppendRun(Pos p, Pos end, char16_t stop, std::u16string& out)
-{
-    const Pos run = p;
-    while ( p != end && *p != stop && *p != '\\' )
-        ++p;
-    out.append(run, size_t(p - run));
-    return p;
-}
-
-// Text as Windows stores it: UTF-16LE with its NUL.
+// Stores text as Windows stores it, in UTF-16LE with its NUL.
 std::vector<unsigned char> ToStoredText(const std::u16string& text)
 {
     std::vector<unsigned char> data(2 * text.size() + 2);
@@ -223,20 +215,37 @@ std::vector<unsigned char> ToStoredText(const std::u16string& text)
     return data;
 }
 
-enum FileFormat { Regedit4, Regedit5, WineRegistry };
-
-// The first line that is not blank names the format.
-bool FindHeader(TextLines& lines, FileFormat& format)
+// What sets each format apart, one row a format. Wine's key paths are
+// escaped, end at the first bracket that no escape holds and lie below the
+// root that its ";; All keys relative to" line names; an export's key paths
+// are not escaped, end at the line's last bracket and begin with the root's
+// name.
+struct FormatRules
 {
-    static const struct
+    const char* header;
+    bool winePaths;
+    // Wine's strings take C's escapes; an export's take only "\\" and "\"".
+    bool cEscapes;
+    // Wine's files hold "#time=", "#arch=", "#class=" and "#link" lines and
+    // type a string as "str(7):".
+    bool wineLines;
+    // An export's "[-key]" and "name"=- remove what they name.
+    bool removals;
+    // REGEDIT4 wrote the hex data of text types in the ANSI code page, which
+    // Windows converts on import.
+    bool ansiHexText;
+};
+
+// The first line that is not blank names the format; false when it names
+// none.
+bool FindHeader(TextLines& lines, const FormatRules*& format)
+{
+    static const FormatRules formats[] =
     {
-        const char* header;
-        FileFormat format;
-    } headers[] =
-    {
-        { "Windows Registry Editor Version 5.00", Regedit5 },
-        { "REGEDIT4",                             Regedit4 },
-        { "WINE REGISTRY Version 2",              WineRegistry },
+        // header                                 winePaths cEscapes wineLines removals ansiHexText
+        { "Windows Registry Editor Version 5.00", false,    false,   false,    true,    false },
+        { "REGEDIT4",                             false,    false,   false,    true,    true },
+        { "WINE REGISTRY Version 2",              true,     true,    true,     false,   false },
     };
 
     Pos start, last;
@@ -248,11 +257,11 @@ bool FindHeader(TextLines& lines, FileFormat& format)
             --last;
         if ( start == last )
             continue;
-        for ( const auto& h : headers )
+        for ( const FormatRules& rules : formats )
         {
-            if ( StartsWith(start, last, h.header) && size_t(last - start) == std::strlen(h.header) )
+            if ( StartsWith(start, last, rules.header) && size_t(last - start) == std::strlen(rules.header) )
             {
-                format = h.format;
+                format = &rules;
                 return true;
             }
         }
@@ -261,7 +270,8 @@ bool FindHeader(TextLines& lines, FileFormat& format)
     return false;
 }
 
-// An export's root key: one we keep, one we read past (-1), or none (-2).
+// Finds an export's root key: one that is kept, one that is read past (-1),
+// or none (-2).
 int FindExportRoot(const std::u16string& name)
 {
     static const struct
@@ -289,8 +299,8 @@ int FindExportRoot(const std::u16string& name)
     return -2;
 }
 
-// Wine's escapes, p past the backslash: the letters C has, "\[", "\]", \x
-// and up to four hex digits, and up to three octal digits.
+// Reads one of Wine's escapes from past its backslash: the letters C has,
+// "\[", "\]", \x and up to four hex digits, and up to three octal digits.
 bool ReadWineEscape(Pos& p, Pos end, char16_t& out)
 {
     static const struct
@@ -330,7 +340,8 @@ bool ReadWineEscape(Pos& p, Pos end, char16_t& out)
     return digits > 0;
 }
 
-// "hex(2):" and "str(7):", p past the parenthesis: the type in hex.
+// Reads the type in hex of "hex(2):" and "str(7):" from past the
+// parenthesis.
 bool ReadTypeNumber(Pos& p, Pos end, uint32_t& type)
 {
     type = 0;
@@ -343,14 +354,11 @@ bool ReadTypeNumber(Pos& p, Pos end, uint32_t& type)
     return true;
 }
 
-// Bytes in hex separated by commas, up to the line's end; `more` when a
-// backslash ends it, which joins the next line to the data.
+// Reads bytes in hex separated by commas up to the line's end, and sets
+// `more` when a backslash ends it, which joins the next line to the data.
 const char* ReadHexData(Pos p, Pos end, std::vector<unsigned char>& bytes, bool& more)
 {
     more = false;
-    // Mostly "xx," a byte; the lines that go on grow it as a vector grows.
-    if ( bytes.empty() )
-        bytes.reserve(size_t(end - p) / 3 + 1);
     for ( ;; )
     {
         SkipBlanks(p, end);
@@ -394,82 +402,78 @@ void LogLineError(const wxString& file, int line, const char* reason)
     wxLogError(_("Can't read registry file '%s', line %d: %s"), file, line, wxGetTranslation(reason));
 }
 
-// The lines after the header, into the tree. Each Read function gives the
-// reason its line is refused (untranslated), or null.
+// The lines after the header, read into the tree. Each Read function gives
+// the reason its line is refused (untranslated), or null.
 class Reader
 {
 public:
-    Reader(FileFormat format, const wxString& file, RegistryTree& tree)
-        : m_format(format), m_file(file), m_tree(tree) {}
+    Reader(const FormatRules& format, TextLines& lines, const wxString& file, RegistryTree& tree)
+        : m_format(format), m_lines(lines), m_file(file), m_tree(tree) {}
 
-    // The lines after the header.
-    void ReadLines(TextLines& lines);
+    void ReadLines();
 
 private:
+    bool NextLine(Pos& p, Pos& end);
+    void Refuse(const char* reason);
     const char* ReadLine(Pos p, Pos end);
     const char* ReadKeyLine(Pos p, Pos end);
     std::u16string& AddName();
     const char* ReadWinePath(Pos p, Pos end);
     const char* ReadValueLine(Pos p, Pos end);
-    const char* ReadData(Pos p, Pos end);
+    const char* ReadData(Pos p, Pos end, RegistryValue& value);
     const char* ReadQuoted(Pos& p, Pos end, std::u16string& out);
-    const char* ReadMoreHexData(Pos p, Pos end);
-    void StoreValue();
+    const char* ReadHexLines(Pos p, Pos end, RegistryValue& value);
+    void PassOverHexLines(Pos p, Pos end);
+    void StoreValue(RegistryValue& value);
 
-    const FileFormat m_format;
+    const FormatRules& m_format;
+    TextLines& m_lines;
     const wxString& m_file;
     RegistryTree& m_tree;
+    // The number of the line read last, which its errors name.
+    int m_number = 0;
     // Wine's user.reg holds HKEY_CURRENT_USER, its system.reg the machine's.
     RegistryTree::Root m_wineRoot = RegistryTree::LocalMachine;
     bool m_inKey = false;
-    // Where the values go: null under a key that is not kept.
+    // The values go here; it is null under a key that is not kept.
     RegistryNode* m_key = nullptr;
-    // The names of the key line being read, the first m_nameCount; their
-    // buffers serve from line to line.
+    // The key line being read has the first m_nameCount names. Their buffers
+    // serve from line to line, because a fresh vector of names for every key
+    // line costs `-l 1` on a fresh Wine prefix its bound in scripts/bench.
     std::vector<std::u16string> m_names;
     size_t m_nameCount = 0;
-    // The value whose hex data go on over the next line, and whether they
-    // are read or, after a fault, only passed over.
-    RegistryValue m_value;
-    enum { NoMoreData, MoreData, MoreDataPassedOver } m_more = NoMoreData;
-    // A string value's text; its buffer serves from line to line.
-    std::u16string m_text;
 };
 
-void Reader::ReadLines(TextLines& lines)
+// Gives the next line without its "\r". A last line that ends in half a
+// UTF-16 unit is refused with that half, so it is never given.
+bool Reader::NextLine(Pos& p, Pos& end)
 {
-    int lineNumber = lines.GetNumber();
-    Pos p, end;
-    while ( lines.Next(p, end) )
-    {
-        // Half a UTF-16 unit at the end costs the line it ends.
-        if ( lines.IsOdd() && lines.WasLast() )
-            break;
-        lineNumber = lines.GetNumber();
-        if ( end > p && end[-1] == '\r' )
-            --end;
+    if ( !m_lines.Next(p, end) || (m_lines.IsOdd() && m_lines.WasLast()) )
+        return false;
+    m_number = m_lines.GetNumber();
+    if ( end > p && end[-1] == '\r' )
+        --end;
+    return true;
+}
 
-        const char* reason = nullptr;
-        if ( lines.HasNul() )
-        {
-            m_more = NoMoreData;
-            reason = wxTRANSLATE("NUL character");
-        }
-        else if ( m_more != NoMoreData )
-        {
-            reason = ReadMoreHexData(p, end);
-        }
-        else
-        {
-            reason = ReadLine(p, end);
-        }
+void Reader::Refuse(const char* reason)
+{
+    LogLineError(m_file, m_number, reason);
+}
+
+void Reader::ReadLines()
+{
+    Pos p, end;
+    while ( NextLine(p, end) )
+    {
+        // A value's hex data may go on over the lines after its own, which
+        // the value reader reads and whose errors it names itself.
+        const char* const reason = m_lines.HasNul() ? wxTRANSLATE("NUL character") : ReadLine(p, end);
         if ( reason )
-            LogLineError(m_file, lineNumber, reason);
+            Refuse(reason);
     }
-    if ( m_more == MoreData )
-        LogLineError(m_file, lineNumber, wxTRANSLATE("unexpected end of file"));
-    if ( lines.IsOdd() )
-        LogLineError(m_file, lines.WasLast() ? lines.GetNumber() : lines.GetNumber() + 1,
+    if ( m_lines.IsOdd() )
+        LogLineError(m_file, m_lines.WasLast() ? m_lines.GetNumber() : m_lines.GetNumber() + 1,
                      wxTRANSLATE("incomplete UTF-16 character"));
 }
 
@@ -481,13 +485,12 @@ const char* Reader::ReadLine(Pos p, Pos end)
     switch ( *p )
     {
         case ';':
-            if ( m_format == WineRegistry && !m_inKey && StartsWith(p, end, ";; All keys relative to \\\\") )
+            if ( m_format.winePaths && !m_inKey && StartsWith(p, end, ";; All keys relative to \\\\") )
                 m_wineRoot = StartsWith(p, end, ";; All keys relative to \\\\User")
                              ? RegistryTree::CurrentUser : RegistryTree::LocalMachine;
             return nullptr;
         case '#':
-            // Wine's "#time=", "#arch=", "#class=" and "#link" lines.
-            return m_format == WineRegistry ? nullptr : wxTRANSLATE("unexpected text");
+            return m_format.wineLines ? nullptr : wxTRANSLATE("unexpected text");
         case '[':
             return ReadKeyLine(p + 1, end);
         case '"':
@@ -497,7 +500,7 @@ const char* Reader::ReadLine(Pos p, Pos end)
     return wxTRANSLATE("unexpected text");
 }
 
-// The next name of the key line's path.
+// Starts the next name of the key line's path.
 std::u16string& Reader::AddName()
 {
     if ( m_nameCount == m_names.size() )
@@ -507,18 +510,21 @@ std::u16string& Reader::AddName()
     return name;
 }
 
-// Wine's paths are escaped and end at the bracket that is no escape's; a
-// time stamp follows. "\\" separates the names.
+// Reads the names of a Wine key path, which end at the bracket that no
+// escape holds; a time stamp follows it. A "\\" separates the names.
 const char* Reader::ReadWinePath(Pos p, Pos end)
 {
     std::u16string* name = &AddName();
     while ( p != end )
     {
-        p = AppendRun(p, end, u']', *name);
-        if ( p == end )
-            break;
-        if ( *p++ == ']' )
+        const char16_t c = *p++;
+        if ( c == ']' )
             return nullptr;
+        if ( c != '\\' )
+        {
+            *name += c;
+            continue;
+        }
         if ( p == end )
             break;
         char16_t unescaped;
@@ -539,16 +545,25 @@ const char* Reader::ReadWinePath(Pos p, Pos end)
     return wxTRANSLATE("expected ']'");
 }
 
-// p is past the opening bracket.
+// Reads a key line from past its opening bracket.
 const char* Reader::ReadKeyLine(Pos p, Pos end)
 {
     // A key line that fails costs the values under it too.
     m_inKey = true;
     m_key = nullptr;
-    const bool remove = m_format != WineRegistry && p != end && *p == '-';
+    const bool remove = m_format.removals && p != end && *p == '-';
     if ( remove )
         ++p;
-    if ( m_format != WineRegistry )
+
+    m_nameCount = 0;
+    int root = m_wineRoot;
+    size_t first = 0;   // the first name below the root
+    if ( m_format.winePaths )
+    {
+        if ( const char* reason = ReadWinePath(p, end) )
+            return reason;
+    }
+    else
     {
         // Export key names are not escaped and may hold a ']' of their own.
         while ( end != p && end[-1] != ']' )
@@ -556,19 +571,7 @@ const char* Reader::ReadKeyLine(Pos p, Pos end)
         if ( end == p )
             return wxTRANSLATE("expected ']'");
         --end;
-    }
-
-    m_nameCount = 0;
-    int root = m_wineRoot;
-    size_t first = 0;   // the names below the root
-    if ( m_format == WineRegistry )
-    {
-        if ( const char* reason = ReadWinePath(p, end) )
-            return reason;
-    }
-    else
-    {
-        // A single "\" separates an export's names; the first is the root.
+        // A single "\" separates an export's names, and the first is the root.
         Pos name = p;
         for ( Pos q = p; q <= end; ++q )
         {
@@ -616,24 +619,24 @@ const char* Reader::ReadKeyLine(Pos p, Pos end)
     return nullptr;
 }
 
-// p is past the opening quote, and on success past the closing one.
+// Reads a quoted text from past its opening quote, and on success leaves p
+// past the closing one.
 const char* Reader::ReadQuoted(Pos& p, Pos end, std::u16string& out)
 {
-    for ( ;; )
+    while ( p != end )
     {
-        p = AppendRun(p, end, u'"', out);
-        if ( p == end )
-            break;
-        if ( *p++ == '"' )
+        char16_t c = *p++;
+        if ( c == '"' )
             return nullptr;
-        if ( p == end )
-            break;
-        char16_t c;
-        // An export knows only these two.
-        if ( *p == '\\' || (m_format != WineRegistry && *p == '"') )
-            c = *p++;
-        else if ( m_format != WineRegistry || !ReadWineEscape(p, end, c) )
-            return wxTRANSLATE("bad escape sequence");
+        if ( c == '\\' )
+        {
+            if ( p == end )
+                break;
+            if ( *p == '\\' || (!m_format.cEscapes && *p == '"') )
+                c = *p++;
+            else if ( !m_format.cEscapes || !ReadWineEscape(p, end, c) )
+                return wxTRANSLATE("bad escape sequence");
+        }
         out += c;
     }
     return wxTRANSLATE("unterminated string");
@@ -641,14 +644,12 @@ const char* Reader::ReadQuoted(Pos& p, Pos end, std::u16string& out)
 
 const char* Reader::ReadValueLine(Pos p, Pos end)
 {
-    m_value.name.clear();
-    m_value.type = REG_NONE;
-    m_value.data.clear();
+    RegistryValue value;
     if ( *p++ == '"' )
     {
-        if ( const char* reason = ReadQuoted(p, end, m_value.name) )
+        if ( const char* reason = ReadQuoted(p, end, value.name) )
             return reason;
-        if ( m_value.name.size() > maxValueNameLength )
+        if ( value.name.size() > maxValueNameLength )
             return wxTRANSLATE("value name too long");
     }
     SkipBlanks(p, end);
@@ -658,107 +659,121 @@ const char* Reader::ReadValueLine(Pos p, Pos end)
     if ( !m_inKey )
         return wxTRANSLATE("value outside a key");
 
-    if ( m_format != WineRegistry && p != end && *p == '-' )
+    if ( m_format.removals && p != end && *p == '-' )
     {
         const char* const reason = CheckEndOfLine(p + 1, end);
         if ( !reason && m_key )
-            m_key->RemoveValue(m_value.name);
+            m_key->RemoveValue(value.name);
         return reason;
     }
-    return ReadData(p, end);
+    return ReadData(p, end, value);
 }
 
-const char* Reader::ReadData(Pos p, Pos end)
+const char* Reader::ReadData(Pos p, Pos end, RegistryValue& value)
 {
     const bool quoted = p != end && *p == '"';
-    if ( quoted || (m_format == WineRegistry && StartsWith(p, end, "str(")) )
+    if ( quoted || (m_format.wineLines && StartsWith(p, end, "str(")) )
     {
-        m_value.type = REG_SZ;
-        if ( !quoted && (!ReadTypeNumber(p += 4, end, m_value.type) || p == end || *p != '"') )
+        value.type = REG_SZ;
+        if ( !quoted && (!ReadTypeNumber(p += 4, end, value.type) || p == end || *p != '"') )
             return wxTRANSLATE("unknown value type");
-        m_text.clear();
-        const char* reason = ReadQuoted(++p, end, m_text);
+        std::u16string text;
+        const char* reason = ReadQuoted(++p, end, text);
         if ( !reason )
             reason = CheckEndOfLine(p, end);
         if ( reason )
             return reason;
-        m_value.data = ToStoredText(m_text);
-        StoreValue();
+        value.data = ToStoredText(text);
+        StoreValue(value);
         return nullptr;
     }
     if ( StartsWith(p, end, "dword:") )
     {
-        uint32_t value = 0;
+        uint32_t number = 0;
         int digits = 0;
         for ( p += 6; p != end && GetHexDigit(*p) >= 0; ++p, ++digits )
-            value = value << 4 | uint32_t(GetHexDigit(*p));
+            number = number << 4 | uint32_t(GetHexDigit(*p));
         if ( digits == 0 || digits > 8 )
             return wxTRANSLATE("bad dword value");
         if ( const char* reason = CheckEndOfLine(p, end) )
             return reason;
-        m_value.type = REG_DWORD;
+        value.type = REG_DWORD;
         unsigned char bytes[4];
         for ( int i = 0; i < 4; ++i )
-            bytes[i] = static_cast<unsigned char>(value >> (8 * i));
-        m_value.data.assign(bytes, bytes + 4);
-        StoreValue();
+            bytes[i] = static_cast<unsigned char>(number >> (8 * i));
+        value.data.assign(bytes, bytes + 4);
+        StoreValue(value);
         return nullptr;
     }
     if ( StartsWith(p, end, "hex:") )
     {
-        m_value.type = REG_BINARY;
+        value.type = REG_BINARY;
         p += 4;
     }
-    else if ( !StartsWith(p, end, "hex(") || !ReadTypeNumber(p += 4, end, m_value.type) )
+    else if ( !StartsWith(p, end, "hex(") || !ReadTypeNumber(p += 4, end, value.type) )
     {
         return wxTRANSLATE("unknown value type");
     }
-    return ReadMoreHexData(p, end);
+    return ReadHexLines(p, end, value);
 }
 
-// The hex data of m_value from p to the line's end, the first line or one
-// that goes on with them.
-const char* Reader::ReadMoreHexData(Pos p, Pos end)
+// Reads the hex data from p on, and over the lines after it as long as a
+// backslash ends the one before, as Wine's loader reads them. An error names
+// the line it is on, so a fault on one of the later lines is logged here
+// before the rest of the value's lines are passed over.
+const char* Reader::ReadHexLines(Pos p, Pos end, RegistryValue& value)
 {
-    if ( m_more == MoreDataPassedOver )
+    for ( ;; )
     {
-        while ( end != p && IsBlank(end[-1]) )
-            --end;
-        m_more = end != p && end[-1] == '\\' ? MoreDataPassedOver : NoMoreData;
-        return nullptr;
+        bool more;
+        if ( const char* reason = ReadHexData(p, end, value.data, more) )
+        {
+            Refuse(reason);
+            PassOverHexLines(p, end);
+            return nullptr;
+        }
+        if ( !more )
+            break;
+        if ( !NextLine(p, end) )
+            return wxTRANSLATE("unexpected end of file");
+        if ( m_lines.HasNul() )
+            return wxTRANSLATE("NUL character");
     }
 
-    bool more;
-    const char* const reason = ReadHexData(p, end, m_value.data, more);
-    if ( reason )
+    const uint32_t type = value.type;
+    if ( m_format.ansiHexText && (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ)
+         && !value.data.empty() )
     {
-        // The rest of the value's lines go with it.
-        m_more = MoreDataPassedOver;
-        ReadMoreHexData(p, end);
-        return reason;
+        const std::u16string text = DecodeNarrowText(value.data.data(), value.data.size());
+        value.data = ToStoredText(text);
+        value.data.resize(value.data.size() - 2);   // the text holds its own NUL
     }
-    m_more = more ? MoreData : NoMoreData;
-    if ( !more )
-    {
-        // REGEDIT4 wrote text of these types in the ANSI code page; Windows
-        // converts it on import.
-        const uint32_t type = m_value.type;
-        if ( m_format == Regedit4 && (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ)
-             && !m_value.data.empty() )
-        {
-            const std::u16string text = DecodeNarrowText(m_value.data.data(), m_value.data.size());
-            m_value.data = ToStoredText(text);
-            m_value.data.resize(m_value.data.size() - 2);   // its own NUL is in the text
-        }
-        StoreValue();
-    }
+    StoreValue(value);
     return nullptr;
 }
 
-void Reader::StoreValue()
+// Passes over the lines that the value's refused data go on over, so that
+// they are not read as lines of their own. A NUL ends them, and is refused.
+void Reader::PassOverHexLines(Pos p, Pos end)
+{
+    for ( ;; )
+    {
+        while ( end != p && IsBlank(end[-1]) )
+            --end;
+        if ( end == p || end[-1] != '\\' || !NextLine(p, end) )
+            return;
+        if ( m_lines.HasNul() )
+        {
+            Refuse(wxTRANSLATE("NUL character"));
+            return;
+        }
+    }
+}
+
+void Reader::StoreValue(RegistryValue& value)
 {
     if ( m_key )
-        m_key->SetValue(m_value.name, m_value.type, std::move(m_value.data));
+        m_key->SetValue(value.name, value.type, std::move(value.data));
 }
 
 // The file's bytes, or a pipe's to its end; errno on failure, EFBIG past the
@@ -806,13 +821,13 @@ bool ParseRegistryText(const void* data, size_t size, const wxString& nameForMes
         return false;
     }
     TextLines lines(static_cast<const unsigned char*>(data), size);
-    FileFormat format;
+    const FormatRules* format = nullptr;
     if ( !FindHeader(lines, format) )
     {
         reason = LogFileError(nameForMessages, _("not a registry file"));
         return false;
     }
-    Reader(format, nameForMessages, out).ReadLines(lines);
+    Reader(*format, lines, nameForMessages, out).ReadLines();
     return true;
 }
 

@@ -10,7 +10,8 @@
 #include <wx/log.h>
 
 #include "catalogue/scan.h"
-#include "platform/unix/regtree.h"
+#include "platform/unix/processregistry.h"
+#include "platform/unix/regfile.h"
 
 namespace
 {

@@ -13,7 +13,8 @@
 #include "driver/driverinfo.h"
 #include "logcapture.h"
 #include "snapshotdefaults.h"
-#include "platform/unix/regtree.h"
+#include "platform/unix/processregistry.h"
+#include "platform/unix/regfile.h"
 
 namespace
 {

@@ -16,7 +16,7 @@
 #include "platform/paths.h"
 #include "platform/unix/paths.h"
 #include "platform/registry.h"
-#include "platform/unix/regtree.h"
+#include "platform/unix/processregistry.h"
 
 static void PrintTo(const wxString& text, std::ostream* out)
 {

@@ -17,7 +17,7 @@
 
 #include "logcapture.h"
 #include "tempdir.h"
-#include "platform/unix/regtree.h"
+#include "platform/unix/regfile.h"
 
 static void PrintTo(const wxString& text, std::ostream* out)
 {

@@ -12,7 +12,8 @@
 #include "logcapture.h"
 #include "scopedenv.h"
 #include "platform/registry.h"
-#include "platform/unix/regtree.h"
+#include "platform/unix/processregistry.h"
+#include "platform/unix/regfile.h"
 
 static void PrintTo(const wxString& text, std::ostream* out)
 {

@@ -1,0 +1,105 @@
+// The registry of the process: the tree every RegKey reads, loaded once
+// from the file or the Wine prefix that the environment names.
+#include "platform/unix/processregistry.h"
+
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include "platform/registry.h"
+#include "platform/unix/paths.h"
+#include "platform/unix/regfile.h"
+
+namespace
+{
+
+struct SystemRegistry
+{
+    std::shared_ptr<const RegistryTree> tree;
+    wxString winePrefix;
+    wxString file;   // the file named by ASIOPROBE_REGISTRY
+    wxString error;   // why the registry named could not be read
+};
+
+// Never destroyed: the tree is memory the process gives back as it ends,
+// still reachable from here.
+SystemRegistry& GetState()
+{
+    static SystemRegistry* state = new SystemRegistry;
+    return *state;
+}
+
+void LoadSystemRegistry(SystemRegistry& state)
+{
+    // The file's errors are the user's to see, even when the call that
+    // happens to read it first runs with logging off.
+    const bool wasLogging = wxLog::EnableLogging(true);
+
+    std::shared_ptr<RegistryTree> tree = std::make_shared<RegistryTree>();
+    wxString path, prefix;
+    if ( wxGetEnv("ASIOPROBE_REGISTRY", &path) && !path.empty() )
+    {
+        state.file = path;
+        LoadRegistryFile(path, *tree, state.error);
+    }
+    else if ( wxGetEnv("WINEPREFIX", &prefix) && !prefix.empty() )
+    {
+        state.winePrefix = prefix;
+        LoadRegistryFile(prefix + "/system.reg", *tree, state.error);
+    }
+    else if ( wxGetEnv("HOME", &prefix) && !prefix.empty()
+              && platform::IsRegularFile(prefix + "/.wine/system.reg") )
+    {
+        // Only a prefix asked for by name is an error when it is missing.
+        state.winePrefix = prefix + "/.wine";
+        LoadRegistryFile(state.winePrefix + "/system.reg", *tree, state.error);
+    }
+    state.tree = tree;
+
+    wxLog::EnableLogging(wasLogging);
+}
+
+// The registry of the process, read on first use.
+const SystemRegistry& GetLoadedState()
+{
+    SystemRegistry& state = GetState();
+    if ( !state.tree )
+        LoadSystemRegistry(state);
+    return state;
+}
+
+} // anonymous namespace
+
+std::shared_ptr<const RegistryTree> GetSystemRegistry()
+{
+    return GetLoadedState().tree;
+}
+
+wxString GetRegistryWinePrefix()
+{
+    return GetLoadedState().winePrefix;
+}
+
+void UseRegistry(RegistryTree tree)
+{
+    SystemRegistry& state = GetState();
+    state = SystemRegistry();
+    state.tree = std::make_shared<RegistryTree>(std::move(tree));
+}
+
+void ForgetRegistry()
+{
+    GetState() = SystemRegistry();
+}
+
+void platform::GetRegistrySource(wxString& kind, wxString& path)
+{
+    const SystemRegistry& state = GetLoadedState();
+    path = !state.file.empty() ? state.file : state.winePrefix;
+    kind = !state.file.empty() ? "file" : !state.winePrefix.empty() ? "winePrefix" : "none";
+}
+
+bool platform::LoadRegistry(wxString& reason)
+{
+    reason = GetLoadedState().error;
+    return reason.empty();
+}
