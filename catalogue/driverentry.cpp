@@ -114,6 +114,9 @@ bool DriverEntry::ResolveClsid(const wxString& driverName, const wxString& class
          : !platform::FileExistsInView(PathAsSeenInView(path, view), view) )
     {
         wxLogError(wxGetTranslation("Library %s doesnt exist. Your registry are propably corrupted."), path);
+        wxString reason;
+        if ( platform::WhyPathUnmapped(path, reason) )
+            wxLogError("%s", reason);
         failed = kScanLibrary;
         return false;
     }
