@@ -14,6 +14,7 @@
 #include "platform/com.h"
 #include "platform/console.h"
 #include "platform/drivercall.h"
+#include "platform/endprocess.h"
 #include "platform/registryview.h"
 #include "platform/visibletext.h"
 
@@ -72,6 +73,12 @@ bool DumpApp::OnInit()
 
 int DumpApp::OnRun()
 {
+    exitStatus = Run();
+    return exitStatus;
+}
+
+int DumpApp::Run()
+{
     if ( versionOnly )
     {
         platform::WriteConsoleText(wxString::Format("asioprobe %s\n", ASIOPROBE_VERSION));
@@ -99,9 +106,17 @@ int DumpApp::OnRun()
 
 int DumpApp::OnExit()
 {
-    const int result = wxAppConsole::OnExit();
+    wxAppConsole::OnExit();
+    // No driver is called after this.
     CoUninitialize();
-    return result;
+    // What is left to run are the drivers' libraries' exit code (a DLL's
+    // detach, a shared library's destructors, a winelib driver's Linux
+    // side), which may fault and so decide the status of a run whose report
+    // is complete. What the run has to say is out first; the process then
+    // ends with the status decided, without running that code.
+    wxLog::FlushActive();
+    platform::FlushConsoleOutput();
+    platform::EndProcess(exitStatus);
 }
 
 void DumpApp::OnInitCmdLine(wxCmdLineParser& parser)

@@ -27,6 +27,9 @@ public:
     virtual bool OnCmdLineParsed(wxCmdLineParser& parser) wxOVERRIDE;
 
 private:
+    // Does OnRun's work; OnRun keeps the status for OnExit, which ends the
+    // process with it.
+    int Run();
     // Walks the drivers for the report (app/listreport.cpp) and tells the
     // writer that OnRun picks; OnRun adds the exit status.
     int Report(ReportWriter& writer, Questioning& questioning);
@@ -35,6 +38,7 @@ private:
     bool ReadIsolationOptions(wxCmdLineParser& parser);
 
     DriverList drivers;
+    int exitStatus = 0;
     long dumpLevel;
     // --json writes the report as one JSON document.
     bool jsonOutput;

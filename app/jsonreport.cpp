@@ -184,8 +184,12 @@ void JsonReport::BeginDriver(const DriverEntry& entry)
         driver["path"] = JsonText(entry.GetPath());
     if ( !viewsRead.empty() )
         driver["view"] = entry.GetViewBits();
+    // Its place in the object; what it holds is read once the driver is
+    // given back (app/listreport.cpp says why).
     if ( dumpLevel >= 1 )
-        driver["file"] = FileObject(entry.GetLibraryPath(), entry.GetViewBits());
+        driver["file"] = JsonValue::object();
+    fileLibrary = entry.GetLibraryPath();
+    fileViewBits = entry.GetViewBits();
 }
 
 void JsonReport::Details(const DriverInfo& info)
@@ -292,6 +296,8 @@ void JsonReport::Failed(const DriverFailure& failure)
 
 void JsonReport::DriverReleased()
 {
+    if ( dumpLevel >= 1 )
+        driver["file"] = FileObject(fileLibrary, fileViewBits);
     WriteDriver(driver);
     driver = JsonValue();
 }

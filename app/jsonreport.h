@@ -58,6 +58,9 @@ private:
     const DriverSelection& selection;
     // This holds the object of the entry being reported.
     JsonValue driver;
+    // The entry's library and view: its file is read after its release.
+    wxString fileLibrary;
+    int fileViewBits = 0;
     // This is set once one object is written, since the next needs a comma.
     bool anyDriver;
     // With --view these are the views read, and each driver names its view.

@@ -54,8 +54,6 @@ int DumpApp::Report(ReportWriter& writer, Questioning& questioning)
 
         DriverEntry& entry = *node->GetData();
         writer.BeginDriver(entry);
-        if ( dumpLevel >= 1 )
-            LogDriverFile(entry);
         details.ReportDetails(entry);
         writer.EndDriver();
         // The block is flushed before the driver is released, so that what
@@ -64,6 +62,16 @@ int DumpApp::Report(ReportWriter& writer, Questioning& questioning)
         if ( dumpLevel >= 2 )
             platform::FlushConsoleOutput();
         details.ReleaseDriver(entry);
+        // The driver's file is read only now that the driver is given back
+        // (the JSON report's "file" too, in DriverReleased), so that it is
+        // created as if the tool had never read its file: under Wine 8 a
+        // driver built for Wine, whose version resource was read before it
+        // was loaded, fails to load now and then (error 998). Reading it
+        // without the system's loader would mean a reader of version
+        // resources of our own. A later driver of the same library finds it
+        // loaded already: the tool has COM unload nothing before the end.
+        if ( dumpLevel >= 1 )
+            LogDriverFile(entry);
         writer.DriverReleased();
     }
     for ( ; nextSkipped < skipped.size(); ++nextSkipped )

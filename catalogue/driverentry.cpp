@@ -139,6 +139,9 @@ bool DriverEntry::ResolveClsid(const wxString& driverName, const wxString& class
         if ( kind != platform::kNoFile )
             ReportNotAFile(path, kind);
         wxLogError(wxGetTranslation("Library %s doesnt exist. Your registry are propably corrupted."), path);
+        wxString reason;
+        if ( platform::WhyPathUnmapped(path, reason) )
+            wxLogError("%s", reason);
         failed = kScanLibrary;
         return false;
     }

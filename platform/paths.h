@@ -33,6 +33,12 @@ inline bool FileExists(const wxString& path)
 // The Windows directory; empty where there is none.
 wxString GetOSDirectory();
 
+// For a path that names no existing file: true, with a whole log line in
+// `reason`, when it is a Windows path that nothing maps to a file here at
+// all (on Linux, a registry read from no Wine prefix); false when the file
+// is simply missing (always on Windows).
+bool WhyPathUnmapped(const wxString& path, wxString& reason);
+
 } // namespace platform
 
 #endif

@@ -37,6 +37,17 @@ void CloseStdout();
 // (descriptor 1, the standard output handle), past the C library.
 void WriteStdout(const std::string& bytes);
 
+// From now on, when the library is unloaded or the process ends, the
+// library writes "detach -> crash" to the trace at `tracePath` and faults:
+// in its DLL detach on Windows, where it also pins itself so that it is
+// detached only when the process ends, and in its ELF destructor on Linux.
+// The ELF destructor runs after the host's exit handlers, as a DLL detach
+// runs after the C runtime's.
+void CrashAtExit(const std::string& tracePath);
+// The trace line of that fault, written by trace.cpp, whose header the
+// system's own headers clash with.
+void WriteExitTrace(const char* tracePath);
+
 } // namespace testdriver
 
 #endif

@@ -6,8 +6,37 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace testdriver
 {
+
+namespace
+{
+
+// No std::string: the exit handlers that the library's own objects
+// registered have run before its ELF destructor.
+char exitTrace[4096];
+bool crashAtExit = false;
+int* volatile nowhere = nullptr;
+
+// A deliberate fault, not UBSan's report (see driver.cpp's Crash).
+__attribute__((destructor, no_sanitize("null")))
+void CrashWhenUnloaded()
+{
+    if ( !crashAtExit )
+        return;
+    WriteExitTrace(exitTrace);
+    *nowhere = 0;
+}
+
+} // anonymous namespace
+
+void CrashAtExit(const std::string& tracePath)
+{
+    std::snprintf(exitTrace, sizeof(exitTrace), "%s", tracePath.c_str());
+    crashAtExit = true;
+}
 
 std::string ModuleDirectory()
 {

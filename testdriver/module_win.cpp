@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <io.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <cstdlib>
 #include <vector>
@@ -36,7 +37,44 @@ std::wstring FromUtf8(const std::string& text)
     return result;
 }
 
+// No std::string: the library's own objects are destroyed before its DLL
+// detach.
+char exitTrace[4096];
+bool crashAtExit = false;
+int* volatile nowhere = nullptr;
+
 } // anonymous namespace
+
+void CrashAtExit(const std::string& tracePath)
+{
+    std::snprintf(exitTrace, sizeof(exitTrace), "%s", tracePath.c_str());
+    crashAtExit = true;
+    // Pinned, the library stays loaded to the end of the process whatever
+    // COM frees, as a driver built for Wine keeps its Linux side; its
+    // detach then runs when the process ends, if the host lets it.
+    HMODULE module;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&CrashAtExit), &module);
+}
+
+} // namespace testdriver
+
+// Detaching at process exit (or at FreeLibrary): the fault that CrashAtExit
+// armed, not UBSan's report (see driver.cpp's Crash).
+extern "C" __attribute__((no_sanitize("null")))
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+{
+    using namespace testdriver;
+    if ( reason == DLL_PROCESS_DETACH && crashAtExit )
+    {
+        WriteExitTrace(exitTrace);
+        *nowhere = 0;
+    }
+    return TRUE;
+}
+
+namespace testdriver
+{
 
 std::string ModuleDirectory()
 {

@@ -468,6 +468,11 @@ bool ParseLine(LineParser& in, Script& s)
     }
     else if ( keyword == "version" )
         ok = in.Int(s.version, "version");
+    else if ( keyword == "crashAtExit" )
+    {
+        s.crashAtExit = true;
+        ok = true;
+    }
     else if ( keyword == "driverName" )
         ok = in.Text(s.driverName, "driverName");
     else if ( keyword == "errorMessage" )

@@ -121,6 +121,11 @@ struct Script
 
     // By operation (the IASIO method's name), in the script's order.
     std::multimap<std::string, Misdeed> misdeeds;
+
+    // Once an instance of this script is made, the library faults when the
+    // process ends (module.h's CrashAtExit), as a driver whose exit code is
+    // broken does.
+    bool crashAtExit = false;
 };
 
 // "%n" becomes index + 1 and "%%" a single "%"; any other "%" stays.

@@ -119,6 +119,8 @@ public:
         const HRESULT hr = LoadScript(m_clsid, script);
         if ( FAILED(hr) )
             return hr;
+        if ( script.crashAtExit )
+            CrashAtExit(PathFor(m_clsid, ".trace"));
         *out = (new TestDriver(m_clsid, script, Trace(PathFor(m_clsid, ".trace"))))->Interface();
         return S_OK;
     }

@@ -21,6 +21,11 @@ void Trace::Write(const std::string& line) const
     std::fclose(file);
 }
 
+void WriteExitTrace(const char* tracePath)
+{
+    Trace(tracePath).Write("detach -> crash");
+}
+
 std::string GuidText(const GUID& id)
 {
     char text[40];

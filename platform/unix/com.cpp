@@ -24,8 +24,9 @@ namespace
 // Everything runs on the main thread, as in a single-threaded apartment.
 int initCount = 0;
 
-// Loaded servers stay loaded until COM is shut down: their objects may
-// outlive the call that created them.
+// Loaded servers stay loaded to the end of the process: their objects may
+// outlive the call that created them, and the process ends without running
+// their exit code (platform/endprocess.h).
 std::map<std::string, void*>& LoadedLibraries()
 {
     static std::map<std::string, void*> libraries;
@@ -144,13 +145,10 @@ HRESULT CoInitialize(LPVOID)
 
 void CoUninitialize()
 {
-    if ( initCount == 0 || --initCount > 0 )
-        return;
-
-    std::map<std::string, void*>& libraries = LoadedLibraries();
-    for ( std::map<std::string, void*>::iterator it = libraries.begin(); it != libraries.end(); ++it )
-        dlclose(it->second);
-    libraries.clear();
+    // No server is unloaded when the count reaches 0: dlclose would run its
+    // destructors, and one that faults would take the run's status with it.
+    if ( initCount > 0 )
+        --initCount;
 }
 
 HRESULT CLSIDFromString(LPCOLESTR text, LPCLSID clsid)

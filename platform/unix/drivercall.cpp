@@ -25,6 +25,8 @@
 
 #include <wx/defs.h>
 
+#include "platform/endprocess.h"
+
 namespace platform
 {
 
@@ -205,8 +207,9 @@ void OnExit()
     line.Add(call);
     line.Add(" before its report was complete.\n");
     line.WriteTo(STDERR_FILENO);
-    // The driver's status is lost with exit(); what is left is ours.
-    _exit(kDriverEndedRunStatus);
+    // The driver's status is lost with exit(); what is left is ours, kept
+    // from the exit code of the libraries loaded.
+    EndProcess(kDriverEndedRunStatus);
 }
 
 } // anonymous namespace

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/intl.h>
+
 #include "platform/unix/processregistry.h"
 #include "platform/unix/regtree.h"
 
@@ -146,6 +148,19 @@ FileKind GetFileKind(const wxString& path)
 FileKind GetFileKindInView(const wxString& path, int)
 {
     return GetFileKind(path);
+}
+
+bool WhyPathUnmapped(const wxString& path, wxString& reason)
+{
+    // "\\server\share" maps to nothing even in a prefix.
+    const bool windowsPath = IsDrivePath(path)
+        || (!path.empty() && path[0] == '\\' && !path.StartsWith("\\\\"));
+    if ( !windowsPath || !GetRegistryWinePrefix().empty() )
+        return false;
+    reason = wxString::Format(wxGetTranslation("No Wine prefix maps the Windows path %s: name a"
+                                               " prefix's system.reg in ASIOPROBE_REGISTRY, or"
+                                               " set WINEPREFIX instead."), path);
+    return true;
 }
 
 bool IsRegularFile(const wxString& path)

@@ -2,6 +2,11 @@
 // from the file or the Wine prefix that the environment names.
 #include "platform/unix/processregistry.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
@@ -30,6 +35,30 @@ SystemRegistry& GetState()
     return *state;
 }
 
+// The prefix that holds `path` when that is a Wine registry file (its first
+// line says so) beside the prefix's dosdevices; else empty. A pipe lies in
+// no prefix, and is never opened a second time.
+wxString PrefixOfRegistryFile(const wxString& path)
+{
+    if ( !platform::IsRegularFile(path) )
+        return wxString();
+    wxFileName name(path);
+    name.MakeAbsolute();
+    const wxString folder = name.GetPath();
+    if ( !wxDirExists(folder + "/dosdevices") )
+        return wxString();
+    static const char kHeader[] = "WINE REGISTRY Version 2";
+    char start[sizeof(kHeader) - 1] = {};
+    std::FILE* file = std::fopen(path.fn_str(), "rb");
+    if ( !file )
+        return wxString();
+    const size_t count = std::fread(start, 1, sizeof(start), file);
+    std::fclose(file);
+    if ( count != sizeof(start) || std::memcmp(start, kHeader, sizeof(start)) != 0 )
+        return wxString();
+    return folder;
+}
+
 void LoadSystemRegistry(SystemRegistry& state)
 {
     // The file's errors are the user's to see, even when the call that
@@ -41,7 +70,9 @@ void LoadSystemRegistry(SystemRegistry& state)
     if ( wxGetEnv("ASIOPROBE_REGISTRY", &path) && !path.empty() )
     {
         state.file = path;
-        LoadRegistryFile(path, *tree, state.error);
+        // A prefix's own system.reg maps drive paths as WINEPREFIX does.
+        if ( LoadRegistryFile(path, *tree, state.error) )
+            state.winePrefix = PrefixOfRegistryFile(path);
     }
     else if ( wxGetEnv("WINEPREFIX", &prefix) && !prefix.empty() )
     {

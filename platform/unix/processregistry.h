@@ -16,7 +16,8 @@
 std::shared_ptr<const RegistryTree> GetSystemRegistry();
 
 // Gives the Wine prefix the registry was read from, or nothing when it came
-// from elsewhere.
+// from elsewhere: $WINEPREFIX, ~/.wine, or the folder of a Wine registry
+// file that ASIOPROBE_REGISTRY names beside a prefix's dosdevices.
 wxString GetRegistryWinePrefix();
 
 // Tests give the process a registry of their own, read from no prefix, or

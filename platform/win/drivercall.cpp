@@ -16,6 +16,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/endprocess.h"
+
 namespace platform
 {
 
@@ -144,8 +146,9 @@ void OnExit()
     fflush(nullptr);
     WriteErrorLine(L"Error: Driver \"" + driverName + L"\" ended the process in " + Widened(call)
                    + L" before its report was complete.");
-    // The driver's status is lost with exit(); what is left is ours.
-    _exit(kDriverEndedRunStatus);
+    // The driver's status is lost with exit(); what is left is ours, kept
+    // from the exit code of the libraries loaded.
+    EndProcess(kDriverEndedRunStatus);
 }
 
 } // anonymous namespace

@@ -42,6 +42,13 @@ CAFE = (
 
 NO_KEY_LOG = '@T Error: Fail to find ASIO registry key.\n'
 
+def unmapped_line(path):
+    """Linux: the line after a library's that says why a Windows path
+    names no file here."""
+    return (f'@T Error: No Wine prefix maps the Windows path {path}: name a prefix\'s'
+            ' system.reg in ASIOPROBE_REGISTRY, or set WINEPREFIX instead.\n')
+
+
 CASES = [
     # The command line: levels, the warning, and what the parser refuses.
     Case('default level lists', [], 'two-drivers.reg', TWO_LISTED),
@@ -115,6 +122,37 @@ CASES = [
                         'windows/system32/asio.dll'],
          platforms=('linux',)),
 
+    # The prefix's system.reg named directly: its folder, which holds
+    # dosdevices, maps drive paths as WINEPREFIX does. Outside a prefix the
+    # same file maps none, and each path's line says why.
+    Case('wine prefix named directly', ['-l', '1'], 'wine-prefix-system.reg',
+         'Found 3 ASIO driver(s).\n' + SEP +
+         'Name: Drive Path\n'
+         'CLSID: {0A000000-0000-0000-0000-000000000001}\n'
+         'Path: C:\\Program Files\\Vendor\\Drive.dll\n' + SEP +
+         'Name: Expanded é\n'
+         'CLSID: {0A000000-0000-0000-0000-000000000002}\n'
+         'Path: C:\\vendor\\expanded.dll\n' + SEP +
+         'Name: System\n'
+         'CLSID: {0A000000-0000-0000-0000-000000000004}\n'
+         'Path: C:\\windows\\SYSTEM32\\asio.dll\n' + SEP,
+         '@T Error: Library C:\\Program Files\\Vendor\\gone.dll doesnt exist.'
+         ' Your registry are propably corrupted.\n',
+         wine_prefix=True, registry_named=True,
+         env={'ASIOPROBE_TEST_ROOT': 'C:', 'LC_ALL': 'C.UTF-8'},
+         drive_c_files=['program files/VENDOR/drive.DLL', 'Vendor/Expanded.dll',
+                        'windows/system32/asio.dll'],
+         platforms=('linux',)),
+    Case('wine registry file outside a prefix', ['-l', '1'], 'wine-prefix-system.reg',
+         'Found 0 ASIO driver(s).\n' + SEP,
+         ''.join('@T Error: Library ' + path + ' doesnt exist.'
+                 ' Your registry are propably corrupted.\n' + unmapped_line(path)
+                 for path in ('C:\\Program Files\\Vendor\\Drive.dll',
+                              'C:\\vendor\\expanded.dll',
+                              'C:\\Program Files\\Vendor\\gone.dll',
+                              '\\SYSTEM32\\asio.dll')),
+         env={'ASIOPROBE_TEST_ROOT': 'C:', 'LC_ALL': 'C.UTF-8'}, platforms=('linux',)),
+
     # No driver key at all, or no drivers under it.
     Case('no asio key', [], 'no-asio-key.reg', 'Cannot find any ASIO driver.\n', NO_KEY_LOG),
     Case('no asio key level 0', ['-l', '0'], 'no-asio-key.reg',
@@ -148,8 +186,10 @@ CASES = [
          status=255, platforms=('linux',)),
     Case('empty asio key', ['-l', '3'], 'empty-asio-key.reg', 'Found 0 ASIO driver(s).\n' + SEP),
 
-    # Every way a driver key can fail the scan, among two that resolve.
-    Case('scan skips what does not resolve', [], 'skip-paths.reg',
+    # Every way a driver key can fail the scan, among two that resolve. On
+    # Linux a registry export from no Wine prefix maps no Windows path, and
+    # says so after each such path.
+    *(Case('scan skips what does not resolve', [], 'skip-paths.reg',
          'Found 2 ASIO driver(s).\n' + SEP +
          'Name: a ok first\n'
          'CLSID: {A0000000-0000-0000-0000-000000000001}\n'
@@ -163,12 +203,13 @@ CASES = [
          "@T Error: Can't read value of 'HKCR\\CLSID\\{E0000000-0000-0000-0000-000000000005}"
          "\\InprocServer32' (error 2: The system cannot find the file specified.)\n"
          '@T Error: Library @SYSDIR@\\SYSTEM32\\ doesnt exist.'
-         ' Your registry are propably corrupted.\n'
+         ' Your registry are propably corrupted.\n' + unmapped('\\SYSTEM32\\') +
          '@T Error: Library @DIR@ is a directory, not a file.\n'
          '@T Error: Library @DIR@ doesnt exist. Your registry are propably corrupted.\n'
          '@T Error: Library @MISSING:gone.dll@ doesnt exist.'
          ' Your registry are propably corrupted.\n'
          '@T Error: Library @SYSDIR@\\SYSTEM32\\relative.dll doesnt exist.'
-         ' Your registry are propably corrupted.\n'
-         '@T Error: Cannot find library for CLSID=\n'),
+         ' Your registry are propably corrupted.\n' + unmapped('\\SYSTEM32\\relative.dll') +
+         '@T Error: Cannot find library for CLSID=\n', platforms=(platform,))
+      for platform, unmapped in (('linux', unmapped_line), ('windows', lambda path: ''))),
 ]

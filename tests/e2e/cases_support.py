@@ -49,6 +49,21 @@ TESTDRIVER_RESOURCE = {'fileVersion': '1.2.3.4', 'productVersion': '1.2',
 TESTDRIVER_VERSIONS = ''.join(f', {name[0].upper() + name[1:]} "{text}"'
                               for name, text in TESTDRIVER_RESOURCE.items())
 
+
+
+def file_after_release(platform, end, versions=''):
+    """The driver says on its standard output (the tool's standard error)
+    when it is created and released: its file's line comes after both, as
+    the file is read only once the driver is given back. Windows lines end
+    in CRLF, the driver's too."""
+    return Case('file read after the release', ['--verbose', '-l', '2'], registry_text=ONE_SAMPLE,
+                stdout=HEAD1 + SAMPLE_DETAILS + SEP,
+                stderr='created\nreleased\n' + file_line('Sample Device', 'DRIVER', versions),
+                scripts={SAMPLE: script(f'writeStdout init "created{end}"',
+                                        f'writeStdout Release "released{end}"')},
+                platforms=(platform,))
+
+
 WINE_PREFIX = next(case for case in LISTING_CASES if case.name == 'wine prefix')
 TWO_SAMPLES = drivers_registry(('A first', SAMPLE), ('B second', SECOND))
 
@@ -123,6 +138,8 @@ CASES = [
          registry_text=ONE_SAMPLE, stdout=HEAD1 + SAMPLE_DETAILS + SEP,
          stderr=file_line('Sample Device', 'DRIVER', TESTDRIVER_VERSIONS),
          scripts={SAMPLE: SAMPLE_SCRIPT}, platforms=('windows',)),
+    file_after_release('linux', '\\n'),
+    file_after_release('windows', '\\r\\n', TESTDRIVER_VERSIONS),
     Case('no files at level 0', ['--verbose', '-l', '0'], TWO,
          'Name: alpha 100% Pro\nName: Beta Interface\n'),
     # A Windows path in a Wine prefix: what the host can read of it.

@@ -62,6 +62,9 @@ class Case:
     # the case (WINEPREFIX, no ASIOPROBE_REGISTRY), with these files below
     # its drive_c, which dosdevices/c: leads to.
     wine_prefix: bool = False
+    # With wine_prefix: the prefix's system.reg is named by
+    # ASIOPROBE_REGISTRY instead of WINEPREFIX.
+    registry_named: bool = False
     drive_c_files: List[str] = field(default_factory=list)
     # False when `stdout` is not what the run prints but what its checks
     # read as run.expected_stdout (the text report that a --json run of the
@@ -148,7 +151,10 @@ class LinuxTarget:
                     f.write(b'MZ not a real DLL\n')
             if registry_file:
                 os.rename(registry_file, os.path.join(prefix, 'system.reg'))
-            full_env['WINEPREFIX'] = prefix
+            if case.registry_named:
+                full_env['ASIOPROBE_REGISTRY'] = os.path.join(prefix, 'system.reg')
+            else:
+                full_env['WINEPREFIX'] = prefix
         elif registry_file and not case.registry_pipe:
             full_env['ASIOPROBE_REGISTRY'] = registry_file
         full_env['ASIOPROBE_TESTDRIVER_DIR'] = case_dir

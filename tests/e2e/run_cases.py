@@ -12,6 +12,7 @@ import harness
 import json_model
 import cases_listing
 import cases_detail
+import cases_exit
 import cases_misbehaving
 import cases_isolation
 import cases_json
@@ -35,7 +36,7 @@ def main():
                                  options.wrapper, options.timeout)
     cases = harness.with_isolate_column(
         cases_listing.CASES + cases_detail.CASES + cases_misbehaving.CASES
-        + cases_views.NATIVE + cases_support.CASES) + cases_isolation.CASES
+        + cases_views.NATIVE + cases_support.CASES + cases_exit.CASES) + cases_isolation.CASES
     cases += json_model.variants(cases, dict(cases_json.EXTRA_CHECKS, **cases_views.JSON_CHECKS))
     cases += cases_json.CASES + cases_progress.cases(wrapped=bool(options.wrapper))
     return 0 if harness.run_all(cases, cases_progress.TerminalTarget(target), options.only,

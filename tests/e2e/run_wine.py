@@ -18,6 +18,7 @@ import signal
 import sys
 
 import cases_detail
+import cases_exit
 import cases_isolation
 import cases_listing
 import cases_planting
@@ -46,7 +47,7 @@ def main():
     options = parser.parse_args()
 
     shared = [case for case in cases_listing.CASES + cases_detail.CASES + cases_isolation.CASES
-              + cases_support.CASES if WineTarget.name in case.platforms]
+              + cases_support.CASES + cases_exit.CASES if WineTarget.name in case.platforms]
     differences = cases_windows.DIFFERENCES
     if options.bits == 32:
         differences = differences + cases_windows.X86_DIFFERENCES
