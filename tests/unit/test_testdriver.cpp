@@ -172,7 +172,7 @@ TEST_F(TestDriverTest, AnEmptyScriptIsADriverOnWhichEverythingSucceeds)
 
     // What the script cannot change.
     EXPECT_EQ(ASE_NotPresent, driver->start());
-    EXPECT_EQ(ASE_NotPresent, driver->createBuffers(nullptr, 2, 256, nullptr));
+    EXPECT_EQ(ASE_InvalidParameter, driver->createBuffers(nullptr, 2, 256, nullptr));
     EXPECT_EQ(ASE_NotPresent, driver->setSampleRate(44100.0));
     driver->Release();
 }
