@@ -79,7 +79,7 @@ void DetailReport::ReportBlock()
 {
     writer.Details(info);
 
-    const int32_t capabilities = info.GetCapabilities();
+    const int32_t capabilities = info.capabilities;
     for ( size_t i = 0; i < WXSIZEOF(kCapabilityLines); ++i )
         writer.Capability(kCapabilityLines[i].name, (capabilities & kCapabilityLines[i].flag) != 0);
 
@@ -92,9 +92,8 @@ void DetailReport::ReportBlock()
 
 void DetailReport::ReportChannels(bool input)
 {
-    int32_t inputs, outputs;
-    info.GetChannels(inputs, outputs);
-    const int32_t count = input ? inputs : outputs;
+    const int32_t count = input ? info.numInputs : info.numOutputs;
+    const ChannelInfoArray& channels = input ? info.inputChannels : info.outputChannels;
     for ( int32_t i = 0; i < count; ++i )
-        writer.Channel(i, input, info.GetChannel(i, input));
+        writer.Channel(i, input, channels[i]);
 }

@@ -8,6 +8,7 @@
 #include <wx/msgout.h>
 
 #include "app/jsonreport.h"
+#include "app/questionchild.h"
 #include "app/textreport.h"
 #include "catalogue/views.h"
 #include "platform/com.h"

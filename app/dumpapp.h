@@ -7,7 +7,7 @@
 #include <wx/app.h>
 #include <wx/cmdline.h>
 
-#include "app/isolation.h"
+#include "app/isolationoptions.h"
 #include "app/questioning.h"
 #include "app/reportwriter.h"
 #include "catalogue/driverlist.h"

@@ -285,33 +285,25 @@ void JsonReport::BeginDriver(const DriverEntry& entry)
 void JsonReport::Details(const DriverInfo& info)
 {
     JsonValue details = JsonValue::object();
-    details["version"] = info.GetVersion();
-
-    int32_t inputs, outputs;
-    info.GetChannels(inputs, outputs);
-    details["inputChannels"] = inputs;
-    details["outputChannels"] = outputs;
-
-    int32_t minSize, maxSize, preferredSize, granularity;
-    info.GetBufferSizes(minSize, maxSize, preferredSize, granularity);
-    details["bufferSizes"] = { { "min", minSize }, { "max", maxSize },
-                               { "preferred", preferredSize }, { "granularity", granularity } };
+    details["version"] = info.version;
+    details["inputChannels"] = info.numInputs;
+    details["outputChannels"] = info.numOutputs;
+    details["bufferSizes"] = { { "min", info.minSize }, { "max", info.maxSize },
+                               { "preferred", info.preferredSize },
+                               { "granularity", info.granularity } };
 
     // JSON has no number for what is not finite.
-    const double rate = info.GetSampleRate();
+    const double rate = info.sampleRate;
     details["sampleRate"] = std::isfinite(rate) ? JsonValue(rate) : JsonValue(nullptr);
 
     JsonValue rates = JsonValue::array();
-    const wxArrayInt& supported = info.GetSupportedRates();
+    const wxArrayInt& supported = info.supportedRates;
     for ( size_t i = 0; i < supported.GetCount(); ++i )
         rates.push_back(supported[i]);
     details["supportedRates"] = rates;
 
-    details["outputReady"] = info.IsOutputReady();
-
-    int32_t inputLatency, outputLatency;
-    info.GetLatencies(inputLatency, outputLatency);
-    details["latencies"] = { { "input", inputLatency }, { "output", outputLatency } };
+    details["outputReady"] = info.outputReady;
+    details["latencies"] = { { "input", info.inputLatency }, { "output", info.outputLatency } };
     details["capabilities"] = JsonValue::object();
     if ( dumpLevel >= 3 )
         details["channels"] = JsonValue::array();
@@ -325,17 +317,17 @@ void JsonReport::Capability(const wchar_t* name, bool supported)
 
 void JsonReport::Channel(int32_t position, bool input, const ChannelInfo& channel)
 {
-    const wchar_t* typeName = FindSampleTypeName(channel.GetType());
+    const wchar_t* typeName = FindSampleTypeName(channel.type);
     JsonValue object = JsonValue::object();
     object["index"] = position;
     object["direction"] = Direction(input);
-    object["active"] = channel.IsActive();
-    object["group"] = channel.GetGroup();
-    object["sampleType"] = channel.GetType();
+    object["active"] = channel.isActive;
+    object["group"] = channel.group;
+    object["sampleType"] = channel.type;
     object["sampleTypeName"] = typeName ? JsonValue(JsonText(typeName)) : JsonValue(nullptr);
-    object["name"] = JsonText(channel.GetName());
-    if ( !channel.GetRejectedName().empty() )
-        object["nameBytes"] = HexBytes(channel.GetRejectedName());
+    object["name"] = JsonText(channel.name);
+    if ( !channel.rejectedName.empty() )
+        object["nameBytes"] = HexBytes(channel.rejectedName);
     driver["details"]["channels"].push_back(std::move(object));
 }
 

@@ -1,11 +1,12 @@
-// The child's side of app/isolation.h: one driver, named by the parent,
-// questioned in this process; its answers go to the parent as facts.
-#include "app/isolation.h"
+// The child's run (app/questionchild.h): one driver, named by the parent,
+// is questioned in this process, and its answers go to the parent as facts.
+#include "app/questionchild.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include "app/driverfacts.h"
+#include "app/childprotocol.h"
+#include "app/questioner.h"
 #include "platform/drivercall.h"
 #include "platform/process.h"
 
@@ -23,7 +24,7 @@ int RunQuestionChild(const wxString& channelText, long level)
 
     std::string line;
     DriverEntry entry;
-    if ( !channel.ReadLine(line) || !DriverFacts::ReadDriverLine(line, entry) )
+    if ( !channel.ReadLine(line) || !ChildProtocol::ReadDriverLine(line, entry) )
     {
         wxLogError(wxGetTranslation("No driver to question came from the parent process."));
         return -1;
@@ -34,18 +35,18 @@ int RunQuestionChild(const wxString& channelText, long level)
     DriverFailure failure;
     // One write for all the lines: a driver's thousands of channels.
     std::string facts;
-    const DriverFacts::Sink add = [&facts](const std::string& fact) {
+    const ChildProtocol::Sink add = [&facts](const std::string& fact) {
         facts += facts.empty() ? fact : "\n" + fact;
     };
     if ( questioner.Question(entry, info, failure) )
-        DriverFacts::SendAnswers(info, level >= 3, add);
+        ChildProtocol::SendAnswers(info, level >= 3, add);
     else
-        add(DriverFacts::FailureLine(failure));
-    add("printed");
+        add(ChildProtocol::FailureLine(failure));
+    add(ChildProtocol::kPrinted);
     // "release", or the parent has gone: the driver is released either way.
     if ( channel.Send(facts.c_str()) )
         channel.ReadLine(line);
     questioner.Release(entry, failure);
-    channel.Send("released");
+    channel.Send(ChildProtocol::kReleased);
     return 0;
 }

@@ -9,7 +9,7 @@ bool InProcessQuestioner::Question(DriverEntry& entry, DriverInfo& info, DriverF
     platform::DivertStandardOutput();
     const bool answered = info.Collect(entry, GetConsoleWindow());
     if ( !answered )
-        failure = info.GetFailure();
+        failure = info.failure;
     platform::FlushDivertedOutput();
     return answered;
 }

@@ -1,7 +1,7 @@
 // How the detail report gets a driver's answers: one interface, answered
 // in this process (below), in a child of this executable (--isolate) or in
 // a child of the executable of the driver's own bitness
-// (app/isolation.h). The report renders what comes back the same way
+// (app/childquestioner.h). The report renders what comes back the same way
 // whichever answered.
 #ifndef ASIOPROBE_APP_QUESTIONER_H
 #define ASIOPROBE_APP_QUESTIONER_H

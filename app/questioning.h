@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/isolation.h"
+#include "app/childquestioner.h"
 #include "app/questioner.h"
 
 class Questioning

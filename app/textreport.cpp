@@ -45,21 +45,15 @@ void TextReport::BeginDriver(const DriverEntry& entry)
 
 void TextReport::Details(const DriverInfo& info)
 {
-    ReportPrintf(wxGetTranslation("Version: %d\n"), info.GetVersion());
-
-    int32_t inputs, outputs;
-    info.GetChannels(inputs, outputs);
-    ReportPrintf(wxGetTranslation("Input channels: %d\nOutput channels %d\n"), inputs, outputs);
-
-    int32_t minSize, maxSize, preferredSize, granularity;
-    info.GetBufferSizes(minSize, maxSize, preferredSize, granularity);
+    ReportPrintf(wxGetTranslation("Version: %d\n"), info.version);
+    ReportPrintf(wxGetTranslation("Input channels: %d\nOutput channels %d\n"), info.numInputs,
+                 info.numOutputs);
     ReportPrintf(wxGetTranslation("Buffer sizes: min %d, max %d, preferred %d, granularity %d\n"),
-                 minSize, maxSize, preferredSize, granularity);
-
-    ReportPrintf(wxGetTranslation("Current sample rate: %.2fHz\n"), info.GetSampleRate());
+                 info.minSize, info.maxSize, info.preferredSize, info.granularity);
+    ReportPrintf(wxGetTranslation("Current sample rate: %.2fHz\n"), info.sampleRate);
 
     wxString rates;
-    const wxArrayInt& supported = info.GetSupportedRates();
+    const wxArrayInt& supported = info.supportedRates;
     for ( size_t i = 0; i < supported.GetCount(); ++i )
         rates += wxString::Format(wxGetTranslation("%dHz, "), supported[i]);
     if ( !supported.IsEmpty() )
@@ -67,11 +61,9 @@ void TextReport::Details(const DriverInfo& info)
     ReportPrintf(wxGetTranslation("Supported rates: %s\n"), rates);
 
     ReportPrintf(wxGetTranslation("ASIOOutputReady: %s\n"),
-                 info.IsOutputReady() ? wxGetTranslation("supported") : wxGetTranslation("not supported"));
-
-    int32_t inputLatency, outputLatency;
-    info.GetLatencies(inputLatency, outputLatency);
-    ReportPrintf(wxGetTranslation("Latencies: input %d, output %d\n"), inputLatency, outputLatency);
+                 info.outputReady ? wxGetTranslation("supported") : wxGetTranslation("not supported"));
+    ReportPrintf(wxGetTranslation("Latencies: input %d, output %d\n"), info.inputLatency,
+                 info.outputLatency);
 }
 
 void TextReport::Capability(const wchar_t* name, bool supported)
@@ -82,10 +74,10 @@ void TextReport::Capability(const wchar_t* name, bool supported)
 void TextReport::Channel(int32_t position, bool input, const ChannelInfo& channel)
 {
     ReportPrintf(input ? wxGetTranslation("Input channel %d %s\n") : wxGetTranslation("Output channel %d %s\n"),
-                 position, channel.IsActive() ? wxGetTranslation("active") : wxGetTranslation("not active"));
-    ReportPrintf(wxGetTranslation("\tName: %s\n"), channel.GetName());
-    ReportPrintf(wxGetTranslation("\tSample type: %d (%s)\n"), channel.GetType(), SampleTypeName(channel.GetType()));
-    ReportPrintf(wxGetTranslation("\tChannel group: %d\n"), channel.GetGroup());
+                 position, channel.isActive ? wxGetTranslation("active") : wxGetTranslation("not active"));
+    ReportPrintf(wxGetTranslation("\tName: %s\n"), channel.name);
+    ReportPrintf(wxGetTranslation("\tSample type: %d (%s)\n"), channel.type, SampleTypeName(channel.type));
+    ReportPrintf(wxGetTranslation("\tChannel group: %d\n"), channel.group);
 }
 
 void TextReport::EndDriver()

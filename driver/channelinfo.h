@@ -9,26 +9,11 @@
 
 #include "driver/asio.h"
 
-class ChannelInfo
+struct ChannelInfo
 {
-public:
     ChannelInfo();
     explicit ChannelInfo(const ASIOChannelInfo& record);
     ChannelInfo& operator=(const ASIOChannelInfo& record);
-    virtual ~ChannelInfo() {}
-
-    int32_t GetChannel() const { return channel; }
-    bool IsInput() const { return isInput; }
-    bool IsActive() const { return isActive; }
-    int32_t GetGroup() const { return group; }
-    ASIOSampleType GetType() const { return type; }
-    const wxString& GetName() const { return name; }
-    // The name's bytes when the converter rejected them (the name is then
-    // empty); empty otherwise.
-    const std::string& GetRejectedName() const { return rejectedName; }
-
-private:
-    friend class DriverFacts;
 
     int32_t channel;
     bool isInput;
@@ -36,6 +21,8 @@ private:
     int32_t group;
     ASIOSampleType type;
     wxString name;
+    // The name's bytes when the converter rejected them (the name is then
+    // empty); empty otherwise.
     std::string rejectedName;
 };
 

@@ -21,7 +21,7 @@ struct DriverFailure
         kSampleRate,    // getSampleRate
         kLatencies,     // getLatencies
         kChannelInfo,   // getChannelInfo of channel `channel` (`input` or output)
-        // With each driver in a process of its own (app/isolation.h):
+        // With each driver in a process of its own (app/childquestioner.h):
         kStart,         // that process did not start; message says why
         kTimeout,       // it did not answer within `code` seconds
         kCrash,         // it crashed in `call`; message is the cause

@@ -30,6 +30,46 @@ namespace
 // channels and fail on the first, and that must not cost gigabytes.
 const int32_t kMaxReservedChannels = 65536;
 
+// Keeps a failed answer's step and result in `failure`; true when the
+// answer failed.
+bool Failed(DriverFailure& failure, DriverFailure::Step step, ASIOError result)
+{
+    if ( !AsioFailed(result) )
+        return false;
+    failure.step = step;
+    failure.code = result;
+    return true;
+}
+
+bool CollectChannels(DriverEntry& entry, bool input, int32_t count, ChannelInfoArray& channels,
+                     DriverFailure& failure)
+{
+    if ( count > 0 )
+        channels.Alloc(channels.GetCount() + std::min(count, kMaxReservedChannels));
+
+    // One record serves every call; the driver fills in all but the two
+    // fields set here.
+    ASIOChannelInfo record;
+    std::memset(&record, 0, sizeof(record));
+    for ( int32_t i = 0; i < count; ++i )
+    {
+        record.channel = i;
+        record.isInput = input ? ASIOTrue : ASIOFalse;
+        if ( Failed(failure, DriverFailure::kChannelInfo, entry.getChannelInfo(&record)) )
+        {
+            failure.channel = i;
+            failure.input = input;
+            if ( input )
+                wxLogError(wxGetTranslation("Fail to get input channel info. Channel number %d."), i);
+            else
+                wxLogError(wxGetTranslation("Fail to get output channel info. Channel number %d."), i);
+            return false;
+        }
+        channels.Add(ChannelInfo(record));
+    }
+    return true;
+}
+
 } // anonymous namespace
 
 DriverInfo::DriverInfo()
@@ -64,100 +104,36 @@ bool DriverInfo::Collect(DriverEntry& entry, void* sysHandle)
 
     version = entry.getDriverVersion();
 
-    if ( Failed(DriverFailure::kChannels, entry.getChannels(&numInputs, &numOutputs)) )
+    if ( Failed(failure, DriverFailure::kChannels, entry.getChannels(&numInputs, &numOutputs)) )
     {
         wxLogError(wxGetTranslation("Unable to get channels count."));
         return false;
     }
-    if ( Failed(DriverFailure::kBufferSizes,
+    if ( Failed(failure, DriverFailure::kBufferSizes,
                 entry.getBufferSize(&minSize, &maxSize, &preferredSize, &granularity)) )
     {
         wxLogError(wxGetTranslation("Unable to get buffer sizes."));
         return false;
     }
-    if ( Failed(DriverFailure::kSampleRate, entry.getSampleRate(&sampleRate)) )
+    if ( Failed(failure, DriverFailure::kSampleRate, entry.getSampleRate(&sampleRate)) )
     {
         wxLogError(wxGetTranslation("Unable to get current sample rate."));
         return false;
     }
     outputReady = !AsioFailed(entry.outputReady());
-    if ( Failed(DriverFailure::kLatencies, entry.getLatencies(&inputLatency, &outputLatency)) )
+    if ( Failed(failure, DriverFailure::kLatencies, entry.getLatencies(&inputLatency, &outputLatency)) )
     {
         wxLogError(wxGetTranslation("Unable to get latencies"));
         return false;
     }
     capabilities = ProbeCapabilities(entry);
 
-    if ( !CollectChannels(entry, true) || !CollectChannels(entry, false) )
+    if ( !CollectChannels(entry, true, numInputs, inputChannels, failure)
+         || !CollectChannels(entry, false, numOutputs, outputChannels, failure) )
         return false;
 
     ProbeSampleRates(entry, supportedRates);
     return true;
-}
-
-bool DriverInfo::Failed(DriverFailure::Step step, ASIOError result)
-{
-    if ( !AsioFailed(result) )
-        return false;
-    failure.step = step;
-    failure.code = result;
-    return true;
-}
-
-bool DriverInfo::CollectChannels(DriverEntry& entry, bool input)
-{
-    const int32_t count = input ? numInputs : numOutputs;
-    ChannelInfoArray& channels = input ? inputChannels : outputChannels;
-    if ( count > 0 )
-        channels.Alloc(channels.GetCount() + std::min(count, kMaxReservedChannels));
-
-    // One record serves every call; the driver fills in all but the two
-    // fields set here.
-    ASIOChannelInfo record;
-    std::memset(&record, 0, sizeof(record));
-    for ( int32_t i = 0; i < count; ++i )
-    {
-        record.channel = i;
-        record.isInput = input ? ASIOTrue : ASIOFalse;
-        if ( Failed(DriverFailure::kChannelInfo, entry.getChannelInfo(&record)) )
-        {
-            failure.channel = i;
-            failure.input = input;
-            if ( input )
-                wxLogError(wxGetTranslation("Fail to get input channel info. Channel number %d."), i);
-            else
-                wxLogError(wxGetTranslation("Fail to get output channel info. Channel number %d."), i);
-            return false;
-        }
-        channels.Add(ChannelInfo(record));
-    }
-    return true;
-}
-
-void DriverInfo::GetChannels(int32_t& inputs, int32_t& outputs) const
-{
-    inputs = numInputs;
-    outputs = numOutputs;
-}
-
-void DriverInfo::GetBufferSizes(int32_t& minimum, int32_t& maximum,
-                                int32_t& preferred, int32_t& step) const
-{
-    minimum = minSize;
-    maximum = maxSize;
-    preferred = preferredSize;
-    step = granularity;
-}
-
-void DriverInfo::GetLatencies(int32_t& input, int32_t& output) const
-{
-    input = inputLatency;
-    output = outputLatency;
-}
-
-const ChannelInfo& DriverInfo::GetChannel(size_t position, bool input) const
-{
-    return input ? inputChannels[position] : outputChannels[position];
 }
 
 bool DriverInfo::SupportsSelector(DriverEntry& entry, int32_t selector)

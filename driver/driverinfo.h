@@ -22,40 +22,18 @@ extern const CapabilityName kCapabilityNames[10];
 // The rates that the probe offers to canSampleRate, in this order.
 extern const int32_t kProbeSampleRates[10];
 
-class DriverInfo
+struct DriverInfo
 {
-public:
     DriverInfo();
-    virtual ~DriverInfo() {}
 
     void Reset();
     // Loads the entry's driver and asks it everything; false at the first
-    // answer that fails, the reason logged. The driver stays loaded either
-    // way once it was loaded.
+    // answer that fails, the reason logged and the step kept in `failure`.
+    // The driver stays loaded either way once it was loaded.
     bool Collect(DriverEntry& entry, void* sysHandle);
-
-    int32_t GetVersion() const { return version; }
-    void GetChannels(int32_t& inputs, int32_t& outputs) const;
-    void GetBufferSizes(int32_t& minSize, int32_t& maxSize,
-                        int32_t& preferredSize, int32_t& granularity) const;
-    void GetLatencies(int32_t& input, int32_t& output) const;
-    ASIOSampleRate GetSampleRate() const { return sampleRate; }
-    bool IsOutputReady() const { return outputReady; }
-    int32_t GetCapabilities() const { return capabilities; }
-    const ChannelInfo& GetChannel(size_t position, bool input) const;
-    const wxArrayInt& GetSupportedRates() const { return supportedRates; }
-    // After a failed Collect: the step that failed, as its log line says.
-    const DriverFailure& GetFailure() const { return failure; }
 
     static int32_t ProbeCapabilities(DriverEntry& entry);
     static bool SupportsSelector(DriverEntry& entry, int32_t selector);
-
-private:
-    // Sends a snapshot to another process and makes it again there.
-    friend class DriverFacts;
-
-    bool CollectChannels(DriverEntry& entry, bool input);
-    bool Failed(DriverFailure::Step step, ASIOError result);
 
     int32_t version;
     int32_t numInputs;
@@ -72,6 +50,7 @@ private:
     ChannelInfoArray inputChannels;
     ChannelInfoArray outputChannels;
     wxArrayInt supportedRates;
+    // After a failed Collect, the step that failed, as its log line says.
     DriverFailure failure;
 };
 

@@ -8,18 +8,15 @@
 
 inline void ExpectDefaultSnapshot(const DriverInfo& info)
 {
-    EXPECT_EQ(-1, info.GetVersion());
-    int32_t a = 1, b = 1, c = 1, d = 1;
-    info.GetChannels(a, b);
-    EXPECT_TRUE(a == 0 && b == 0);
-    info.GetBufferSizes(a, b, c, d);
-    EXPECT_TRUE(a == 0 && b == 0 && c == 0 && d == 0);
-    info.GetLatencies(a, b);
-    EXPECT_TRUE(a == 0 && b == 0);
-    EXPECT_EQ(0.0, info.GetSampleRate());
-    EXPECT_FALSE(info.IsOutputReady());
-    EXPECT_EQ(0, info.GetCapabilities());
-    EXPECT_TRUE(info.GetSupportedRates().IsEmpty());
+    EXPECT_EQ(-1, info.version);
+    EXPECT_TRUE(info.numInputs == 0 && info.numOutputs == 0);
+    EXPECT_TRUE(info.minSize == 0 && info.maxSize == 0 && info.preferredSize == 0
+                && info.granularity == 0);
+    EXPECT_TRUE(info.inputLatency == 0 && info.outputLatency == 0);
+    EXPECT_EQ(0.0, info.sampleRate);
+    EXPECT_FALSE(info.outputReady);
+    EXPECT_EQ(0, info.capabilities);
+    EXPECT_TRUE(info.supportedRates.IsEmpty());
 }
 
 #endif

@@ -236,11 +236,11 @@ TEST_F(CatalogueTest, ResetAfterCollectAndCollectsThatAppend)
     // Without a Reset the second Collect adds to what the first found.
     ASSERT_TRUE(info.Collect(*entry, nullptr));
     entry->UnloadDriver();
-    EXPECT_EQ(1023, info.GetCapabilities());
-    ASSERT_EQ(2u, info.GetSupportedRates().GetCount());
-    EXPECT_EQ(48000, info.GetSupportedRates()[1]);
-    EXPECT_EQ("In 1", info.GetChannel(1, true).GetName());
-    EXPECT_EQ("Out 2", info.GetChannel(3, false).GetName());
+    EXPECT_EQ(1023, info.capabilities);
+    ASSERT_EQ(2u, info.supportedRates.GetCount());
+    EXPECT_EQ(48000, info.supportedRates[1]);
+    EXPECT_EQ("In 1", info.inputChannels[1].name);
+    EXPECT_EQ("Out 2", info.outputChannels[3].name);
 
     info.Reset();
     ExpectDefaultSnapshot(info);
@@ -248,8 +248,8 @@ TEST_F(CatalogueTest, ResetAfterCollectAndCollectsThatAppend)
     // Cleared arrays take new channels from position 0 again.
     ASSERT_TRUE(info.Collect(*entry, nullptr));
     entry->UnloadDriver();
-    EXPECT_EQ("Out 2", info.GetChannel(1, false).GetName());
-    EXPECT_EQ(1u, info.GetSupportedRates().GetCount());
+    EXPECT_EQ("Out 2", info.outputChannels[1].name);
+    EXPECT_EQ(1u, info.supportedRates.GetCount());
 }
 
 TEST(ViewOption, NamesTheViewsThe64BitOneFirst)

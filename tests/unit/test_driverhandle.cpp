@@ -122,13 +122,13 @@ ASIOChannelInfo MakeRecord(const char* name, size_t nameSize)
 TEST(ChannelInfo, DefaultsNameNoSampleType)
 {
     const ChannelInfo channel;
-    EXPECT_EQ(-1, channel.GetChannel());
-    EXPECT_EQ(-1, channel.GetGroup());
-    EXPECT_EQ(41, channel.GetType());
-    EXPECT_FALSE(channel.IsInput());
-    EXPECT_FALSE(channel.IsActive());
-    EXPECT_TRUE(channel.GetName().empty());
-    EXPECT_EQ("???", SampleTypeName(channel.GetType()));
+    EXPECT_EQ(-1, channel.channel);
+    EXPECT_EQ(-1, channel.group);
+    EXPECT_EQ(41, channel.type);
+    EXPECT_FALSE(channel.isInput);
+    EXPECT_FALSE(channel.isActive);
+    EXPECT_TRUE(channel.name.empty());
+    EXPECT_EQ("???", SampleTypeName(channel.type));
 }
 
 TEST(ChannelInfo, OnlyAsioTrueCountsAsTrue)
@@ -140,11 +140,11 @@ TEST(ChannelInfo, OnlyAsioTrueCountsAsTrue)
         record.isInput = value;
         record.isActive = value;
         const ChannelInfo channel(record);
-        EXPECT_EQ(value == 1, channel.IsInput()) << value;
-        EXPECT_EQ(value == 1, channel.IsActive()) << value;
-        EXPECT_EQ(3, channel.GetChannel());
-        EXPECT_EQ(2, channel.GetGroup());
-        EXPECT_EQ(18, channel.GetType());
+        EXPECT_EQ(value == 1, channel.isInput) << value;
+        EXPECT_EQ(value == 1, channel.isActive) << value;
+        EXPECT_EQ(3, channel.channel);
+        EXPECT_EQ(2, channel.group);
+        EXPECT_EQ(18, channel.type);
     }
 }
 
@@ -159,11 +159,11 @@ TEST(ChannelInfo, NameStopsAtTheRecordsEnd)
     } layout;
     layout.record = MakeRecord("0123456789abcdef0123456789ABCDEF", 32);
     std::memcpy(layout.after, "LEAKED!", 8);
-    EXPECT_EQ("0123456789abcdef0123456789ABCDEF", ChannelInfo(layout.record).GetName());
+    EXPECT_EQ("0123456789abcdef0123456789ABCDEF", ChannelInfo(layout.record).name);
 
     ChannelInfo assigned;
     assigned = MakeRecord("Out 1\0junk", 10);
-    EXPECT_EQ("Out 1", assigned.GetName());
+    EXPECT_EQ("Out 1", assigned.name);
 }
 
 TEST(ChannelInfo, NameBeyondAsciiFollowsTheLocale)
@@ -172,10 +172,10 @@ TEST(ChannelInfo, NameBeyondAsciiFollowsTheLocale)
     const ASIOChannelInfo record = MakeRecord(utf8, sizeof(utf8));
 
     std::setlocale(LC_CTYPE, "C");
-    EXPECT_TRUE(ChannelInfo(record).GetName().empty());
+    EXPECT_TRUE(ChannelInfo(record).name.empty());
 
     ASSERT_NE(nullptr, std::setlocale(LC_CTYPE, "C.UTF-8"));
-    EXPECT_EQ(wxString::FromUTF8(utf8), ChannelInfo(record).GetName());
+    EXPECT_EQ(wxString::FromUTF8(utf8), ChannelInfo(record).name);
     std::setlocale(LC_CTYPE, "C");
 }
 

@@ -1,51 +1,25 @@
-// A driver questioned in a child process of its own: this executable
-// started again with the hidden option --question (--isolate), or the
-// executable of the driver's own bitness beside this one, so that a driver
-// that crashes, hangs or ends the process costs only its own block, and a
-// 32-bit driver is loaded by a 32-bit process. The child's standard output
-// is this process's standard error: what a driver prints never reaches the
-// report. The channel between the two carries lines (app/driverfacts.h):
-//
-//   parent -> child   "driver ..."   the entry to question, as the scan found it
-//   child -> parent   "in <call>"    the driver call it is about to make
-//   child -> parent   "details ...", "channel ..."   the answers, or
-//                     "failed ..."   where questioning stopped
-//   child -> parent   "printed"      all of it is sent
-//   parent -> child   "release"      the block is out: release the driver
-//   child -> parent   "released"     the driver is given back
-//
-// so the report, and the moment of each driver's Release, are what a run
-// without --isolate has.
-#ifndef ASIOPROBE_APP_ISOLATION_H
-#define ASIOPROBE_APP_ISOLATION_H
+// The questioner that has a driver questioned in a child process of its
+// own: this executable started again with the hidden option --question
+// (--isolate), or the executable of the driver's own bitness beside this
+// one. A driver that crashes, hangs or ends the process then costs only its
+// own block, and a 32-bit driver is loaded by a 32-bit process. The child's
+// standard output is this process's standard error, so what a driver prints
+// never reaches the report. The two talk as app/childprotocol.h describes.
+#ifndef ASIOPROBE_APP_CHILDQUESTIONER_H
+#define ASIOPROBE_APP_CHILDQUESTIONER_H
 
 #include <memory>
 #include <string>
 
 #include <wx/string.h>
 
+#include "app/isolationoptions.h"
 #include "app/questioner.h"
 
 namespace platform
 {
 class ChildProcess;
 }
-
-// The options that a child questioner needs, read with the others
-// (app/dumpapp.cpp).
-struct IsolationOptions
-{
-    // The default, and the largest time-out that the deadline's arithmetic
-    // holds on every system: its nanoseconds, added to the clock's, fit in
-    // 64 bits for centuries, and it is a long on Windows too.
-    static const long kDefaultTimeoutSeconds = 30;
-    static const long kMaxTimeoutSeconds = 2147483647;
-
-    bool isolate = false;
-    long timeoutSeconds = kDefaultTimeoutSeconds;
-    long level = 1;
-    bool verbose = false;
-};
 
 class ChildQuestioner : public DriverQuestioner
 {
@@ -87,9 +61,5 @@ private:
     // The child's own failure ("failed"), which it sent before "printed".
     bool childFailed;
 };
-
-// The child's whole run: questions the driver that the parent names over
-// the channel, and returns the exit status (app/questionchild.cpp).
-int RunQuestionChild(const wxString& channel, long level);
 
 #endif

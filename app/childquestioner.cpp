@@ -1,16 +1,19 @@
-#include "app/isolation.h"
+#include "app/childquestioner.h"
 
 #include <chrono>
+#include <cstring>
 
 #include <wx/filefn.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include "app/driverfacts.h"
+#include "app/childprotocol.h"
 #include "platform/process.h"
 
 namespace
 {
+
+const size_t kCallPrefixLength = std::strlen(ChildProtocol::kCallPrefix);
 
 long long Now()
 {
@@ -81,13 +84,13 @@ bool ChildQuestioner::Question(DriverEntry& entry, DriverInfo& info, DriverFailu
     }
     deadline = Now() + static_cast<long long>(options.timeoutSeconds) * 1000;
     // A child gone already fails the wait below, which says how it ended.
-    child->Send(DriverFacts::DriverLine(entry).c_str());
+    child->Send(ChildProtocol::DriverLine(entry).c_str());
     info.Reset();
-    if ( !Expect(entry, "printed", &info, failure) )
+    if ( !Expect(entry, ChildProtocol::kPrinted, &info, failure) )
         return false;
     if ( childFailed )
         return false;
-    if ( DriverFacts::IsComplete(info, options.level >= 3) )
+    if ( ChildProtocol::IsComplete(info, options.level >= 3) )
         return true;
     // Not a driver's doing: a child of another build, or a bug of ours.
     child->Stop();
@@ -105,8 +108,8 @@ bool ChildQuestioner::Release(DriverEntry& entry, DriverFailure& failure)
     if ( !child )
         return true;
     // A child that is gone fails the wait below, which says how it ended.
-    child->Send("release");
-    return Expect(entry, "released", nullptr, failure) && ReportEnd(entry, true, failure);
+    child->Send(ChildProtocol::kRelease);
+    return Expect(entry, ChildProtocol::kReleased, nullptr, failure) && ReportEnd(entry, true, failure);
 }
 
 bool ChildQuestioner::Expect(const DriverEntry& entry, const char* expected, DriverInfo* info,
@@ -120,12 +123,11 @@ bool ChildQuestioner::Expect(const DriverEntry& entry, const char* expected, Dri
             case platform::ChannelWait::Line:
                 if ( line == expected )
                     return true;
-                if ( line.compare(0, 3, "in ") == 0 )
-                    lastCall = line.substr(3);
-                else if ( info && DriverFacts::TakeFailure(line, failure) )
+                if ( line.compare(0, kCallPrefixLength, ChildProtocol::kCallPrefix) == 0 )
+                    lastCall = line.substr(kCallPrefixLength);
+                else if ( info && ChildProtocol::TakeLine(line, *info, failure)
+                                      == ChildProtocol::kFailure )
                     childFailed = true;
-                else if ( info )
-                    DriverFacts::TakeAnswer(line, *info);
                 break;
             case platform::ChannelWait::Closed:
                 ReportEnd(entry, false, failure);
