@@ -31,6 +31,9 @@ public:
 
     virtual bool Question(DriverEntry& entry, DriverInfo& info, DriverFailure& failure) wxOVERRIDE;
     virtual bool Release(DriverEntry& entry, DriverFailure& failure) wxOVERRIDE;
+    // The figures the child sent with its answers.
+    virtual bool Stream(DriverEntry& entry, const DriverInfo& info, int seconds,
+                        StreamFigures& figures) wxOVERRIDE;
 
     // True when any driver's questioning did not end by itself.
     bool AnyDriverFailed() const { return anyFailed; }
@@ -60,6 +63,9 @@ private:
     std::string lastCall;
     // The child's own failure ("failed"), which it sent before "printed".
     bool childFailed;
+    // The child's stream figures, when it sent them.
+    StreamFigures streamFigures;
+    bool streamed;
 };
 
 #endif

@@ -14,12 +14,15 @@ class DetailReport
 public:
     // With the number of drivers listed, a terminal shows which one is
     // being waited for (Progress).
-    DetailReport(long dumpLevel, ReportWriter& writer, Questioning& questioning, size_t listed);
+    DetailReport(long dumpLevel, ReportWriter& writer, Questioning& questioning, size_t listed,
+                 long streamSeconds);
 
     // Before the entry's end: question the driver, report its block.
     void ReportDetails(DriverEntry& entry);
     // After the entry's end: give the driver back.
     void ReleaseDriver(DriverEntry& entry);
+    // With --stream: true when any driver's stream failed.
+    bool AnyStreamFailed() const { return streamFailed; }
 
 private:
     void ReportBlock();
@@ -33,6 +36,8 @@ private:
     DriverInfo info;
     Progress progress;
     size_t reported;
+    const long streamSeconds;
+    bool streamFailed;
 };
 
 #endif

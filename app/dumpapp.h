@@ -31,6 +31,13 @@ private:
     int Report(ReportWriter& writer, Questioning& questioning);
     // --isolate and --timeout; false after an error, which it has reported.
     bool ReadIsolationOptions(wxCmdLineParser& parser);
+    // Hands the parser the command line with a bare --stream given its
+    // default.
+    void UseStreamDefault(wxCmdLineParser& parser);
+    static const int kDefaultStreamSeconds = 2;
+    static const long kMaxStreamSeconds = 60;
+    // --stream[=SECONDS]; false after an error, which it has reported.
+    bool ReadStreamOption(wxCmdLineParser& parser, bool levelGiven);
 
     DriverList drivers;
     long dumpLevel;
@@ -39,6 +46,9 @@ private:
     DriverSelection selection;  // --driver
     std::vector<int> views; // --view: the registry views read, none without it
     IsolationOptions isolation;
+    // --stream: a driver's stream failed, which makes the status that of a
+    // failing driver.
+    bool streamFailed = false;
     // --question: this process is a child that questions one driver for
     // its parent, over this channel.
     wxString questionChannel;

@@ -10,7 +10,7 @@
 #include "platform/drivercall.h"
 #include "platform/process.h"
 
-int RunQuestionChild(const wxString& channelText, long level)
+int RunQuestionChild(const wxString& channelText, long level, long streamSeconds)
 {
     platform::PrepareChildProcess();
     platform::ParentChannel channel;
@@ -39,7 +39,12 @@ int RunQuestionChild(const wxString& channelText, long level)
         facts += facts.empty() ? fact : "\n" + fact;
     };
     if ( questioner.Question(entry, info, failure) )
+    {
         ChildProtocol::SendAnswers(info, level >= 3, add);
+        StreamFigures figures;
+        if ( streamSeconds > 0 && questioner.Stream(entry, info, int(streamSeconds), figures) )
+            add(ChildProtocol::StreamLine(figures));
+    }
     else
         add(ChildProtocol::FailureLine(failure));
     add(ChildProtocol::kPrinted);

@@ -22,9 +22,6 @@ struct StreamSettings
     int32_t seconds = 2;
 };
 
-// The room getClockSources is given; a longer list is read this far.
-const int32_t kClockSourceRoom = 32;
-
 // Streams the loaded driver and fills `figures`; false when the stream
 // failed (figures.Failed()). A failing step ends the sequence, except that
 // disposeBuffers always follows a createBuffers that succeeded, and stop a

@@ -17,6 +17,15 @@ static const char* const kStreamStepNames[kStreamStepCount] = {
     "getClockSources", "createBuffers", "getLatencies", "start", "stop", "disposeBuffers"
 };
 
+// Row s names selector s; row 0 is no selector.
+static const char* const kSelectorNames[kCountedSelectors] = {
+    nullptr, "kAsioSelectorSupported", "kAsioEngineVersion", "kAsioResetRequest",
+    "kAsioBufferSizeChange", "kAsioResyncRequest", "kAsioLatenciesChanged",
+    "kAsioSupportsTimeInfo", "kAsioSupportsTimeCode", "kAsioMMCCommand",
+    "kAsioSupportsInputMonitor", "kAsioSupportsInputGain", "kAsioSupportsInputMeter",
+    "kAsioSupportsOutputGain", "kAsioSupportsOutputMeter", "kAsioOverload"
+};
+
 // The steps whose failure ends the stream; the two questions do not, since
 // a driver streams all the same without answering them.
 bool EndsStream(StreamStepKind step)
@@ -71,6 +80,11 @@ bool FitRate(const CallbackRow* rows, size_t count, double& rate)
 const char* StreamStepName(StreamStepKind step)
 {
     return step >= 0 && step < kStreamStepCount ? kStreamStepNames[step] : "";
+}
+
+const char* MessageSelectorName(int32_t selector)
+{
+    return selector > 0 && selector < kCountedSelectors ? kSelectorNames[selector] : nullptr;
 }
 
 StreamStepKind StreamFigures::FailedStep() const

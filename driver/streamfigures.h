@@ -29,11 +29,17 @@ enum StreamStepKind
 // The driver call of each step, as the reports name it.
 const char* StreamStepName(StreamStepKind step);
 
+// The name of an asioMessage selector, null for one that has none.
+const char* MessageSelectorName(int32_t selector);
+
 struct StreamStep
 {
     bool called = false;
     ASIOError result = ASE_OK;
 };
+
+// The room getClockSources is given; a longer list is read this far.
+const int32_t kClockSourceRoom = 32;
 
 struct ClockSourceFigure
 {
