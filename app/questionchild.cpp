@@ -40,7 +40,8 @@ int RunQuestionChild(const wxString& channelText, long level, long streamSeconds
     };
     if ( questioner.Question(entry, info, failure) )
     {
-        ChildProtocol::SendAnswers(info, level >= 3, add);
+        // The stream's lines name the inputs, also at level 2.
+        ChildProtocol::SendAnswers(info, level >= 3 || streamSeconds > 0, add);
         StreamFigures figures;
         if ( streamSeconds > 0 && questioner.Stream(entry, info, int(streamSeconds), figures) )
             add(ChildProtocol::StreamLine(figures));
