@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cinttypes>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
+#include <wx/defs.h>
 
 #include "driver/drivertext.h"
 #include "platform/unicode.h"
+#include "driver/streamfigures.h"
 
 namespace
 {
@@ -155,6 +158,22 @@ public:
             return false;
         input = *field == DirectionName(true);
         return input || *field == DirectionName(false);
+    }
+
+    bool UInt32(const char* name, uint32_t& value)
+    {
+        int64_t number;
+        if ( !Integer(name, 0, UINT32_MAX, number) )
+            return false;
+        value = static_cast<uint32_t>(number);
+        return true;
+    }
+
+    // An array field, to be read element by element; null when missing.
+    const Json* Array(const char* name)
+    {
+        const Json* field = Take(name);
+        return field && field->is_array() ? field : nullptr;
     }
 
     // Returns true when every field of the object was read.
@@ -363,4 +382,179 @@ bool ChildProtocol::IsComplete(const DriverInfo& info, bool channels)
     };
     return !channels || (info.inputChannels.GetCount() == questioned(info.numInputs)
                          && info.outputChannels.GetCount() == questioned(info.numOutputs));
+}
+
+namespace
+{
+
+double FromBits(uint64_t bits)
+{
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Every double as its 64-bit pattern, as the rate of the details: a
+// driver's rate or a float sample may be a NaN or an infinity.
+bool ReadStream(const Json& body, StreamFigures& figures)
+{
+    StreamFigures read;
+    Fields fields(body);
+    double* const doubles[] = { &read.sampleRate, &read.elapsedSeconds, &read.expectedCallbacks,
+                                &read.periodMs, &read.minIntervalMs, &read.maxIntervalMs,
+                                &read.measuredRate, &read.ppm, &read.lastRateChange };
+    static const char* const kDoubleNames[] = { "sampleRateBits", "elapsedBits", "expectedBits",
+                                                "periodBits", "minIntervalBits", "maxIntervalBits",
+                                                "measuredRateBits", "ppmBits", "lastRateChangeBits" };
+    for ( size_t i = 0; i < WXSIZEOF(doubles); ++i )
+        if ( !fields.Rate(kDoubleNames[i], *doubles[i]) )
+            return false;
+    if ( !fields.Int32("bufferSize", read.bufferSize) || !fields.Int32("inputs", read.inputs)
+         || !fields.Int32("outputs", read.outputs) || !fields.Int32("seconds", read.seconds)
+         || !fields.Int32("clockSourceCount", read.clockSourceCount)
+         || !fields.Int32("inputLatency", read.inputLatency)
+         || !fields.Int32("outputLatency", read.outputLatency)
+         || !fields.UInt32("callbacks", read.callbacks)
+         || !fields.UInt32("keptCallbacks", read.keptCallbacks)
+         || !fields.UInt32("plainCallbacks", read.plainCallbacks)
+         || !fields.UInt32("timeInfoCallbacks", read.timeInfoCallbacks)
+         || !fields.UInt32("afterStop", read.afterStop)
+         || !fields.UInt32("afterDispose", read.afterDispose)
+         || !fields.UInt32("badIndex", read.badIndex) || !fields.UInt32("late", read.late)
+         || !fields.Bool("rateMeasured", read.rateMeasured)
+         || !fields.UInt32("positionsMissing", read.positionsMissing)
+         || !fields.UInt32("positionsNotAdvancing", read.positionsNotAdvancing)
+         || !fields.UInt32("rateChanges", read.rateChanges) )
+        return false;
+
+    const Json* steps = fields.Array("steps");
+    if ( !steps || steps->size() != kStreamStepCount )
+        return false;
+    for ( int i = 0; i < kStreamStepCount; ++i )
+    {
+        Fields step((*steps)[i]);
+        if ( !(*steps)[i].is_object() || !step.Bool("called", read.steps[i].called)
+             || !step.Int32("result", read.steps[i].result) || !step.AllTaken() )
+            return false;
+    }
+    const Json* sources = fields.Array("clockSources");
+    if ( !sources || sources->size() > size_t(kClockSourceRoom) )
+        return false;
+    for ( const Json& item : *sources )
+    {
+        ClockSourceFigure source;
+        Fields field(item);
+        if ( !item.is_object() || !field.Int32("index", source.index)
+             || !field.Int32("associatedChannel", source.associatedChannel)
+             || !field.Int32("associatedGroup", source.associatedGroup)
+             || !field.Bool("current", source.current) || !field.Text("name", source.name)
+             || !field.Bytes("rejectedName", source.rejectedName) || !field.AllTaken() )
+            return false;
+        read.clockSources.push_back(source);
+    }
+    const struct { const char* name; uint32_t* counts; size_t size; } tables[] = {
+        { "intervalHistogram", read.intervalHistogram, kIntervalBins },
+        { "messages", read.messages, size_t(kCountedSelectors) },
+    };
+    for ( const auto& table : tables )
+    {
+        const Json* counts = fields.Array(table.name);
+        if ( !counts || counts->size() != table.size )
+            return false;
+        for ( size_t i = 0; i < table.size; ++i )
+        {
+            int64_t count;
+            if ( !ReadInteger((*counts)[i], 0, UINT32_MAX, count) )
+                return false;
+            table.counts[i] = static_cast<uint32_t>(count);
+        }
+    }
+    const Json* measured = fields.Array("peakMeasured");
+    const Json* peaks = fields.Array("peakBits");
+    if ( !measured || !peaks || measured->size() != size_t(std::max(read.inputs, 0))
+         || peaks->size() != measured->size() )
+        return false;
+    for ( size_t i = 0; i < measured->size(); ++i )
+    {
+        if ( !(*measured)[i].is_boolean() || !(*peaks)[i].is_number_unsigned() )
+            return false;
+        read.peakMeasured.push_back((*measured)[i].get<bool>());
+        read.peaks.push_back(FromBits((*peaks)[i].get<uint64_t>()));
+    }
+    if ( !fields.AllTaken() )
+        return false;
+    figures = read;
+    return true;
+}
+
+} // anonymous namespace
+
+std::string ChildProtocol::StreamLine(const StreamFigures& figures)
+{
+    Json body = Json::object();
+    body["sampleRateBits"] = RateBits(figures.sampleRate);
+    body["bufferSize"] = figures.bufferSize;
+    body["inputs"] = figures.inputs;
+    body["outputs"] = figures.outputs;
+    body["seconds"] = figures.seconds;
+    Json steps = Json::array();
+    for ( const StreamStep& step : figures.steps )
+        steps.push_back(Json{ { "called", step.called }, { "result", step.result } });
+    body["steps"] = std::move(steps);
+    body["clockSourceCount"] = figures.clockSourceCount;
+    Json sources = Json::array();
+    for ( const ClockSourceFigure& source : figures.clockSources )
+    {
+        Json item = Json::object();
+        item["index"] = source.index;
+        item["associatedChannel"] = source.associatedChannel;
+        item["associatedGroup"] = source.associatedGroup;
+        item["current"] = source.current;
+        item["name"] = platform::HexCodeUnits(source.name);
+        item["rejectedName"] = HexBytes(source.rejectedName);
+        sources.push_back(std::move(item));
+    }
+    body["clockSources"] = std::move(sources);
+    body["inputLatency"] = figures.inputLatency;
+    body["outputLatency"] = figures.outputLatency;
+    body["elapsedBits"] = RateBits(figures.elapsedSeconds);
+    body["callbacks"] = figures.callbacks;
+    body["keptCallbacks"] = figures.keptCallbacks;
+    body["plainCallbacks"] = figures.plainCallbacks;
+    body["timeInfoCallbacks"] = figures.timeInfoCallbacks;
+    body["afterStop"] = figures.afterStop;
+    body["afterDispose"] = figures.afterDispose;
+    body["badIndex"] = figures.badIndex;
+    body["expectedBits"] = RateBits(figures.expectedCallbacks);
+    body["periodBits"] = RateBits(figures.periodMs);
+    body["minIntervalBits"] = RateBits(figures.minIntervalMs);
+    body["maxIntervalBits"] = RateBits(figures.maxIntervalMs);
+    body["late"] = figures.late;
+    body["intervalHistogram"] = Json(std::vector<uint32_t>(std::begin(figures.intervalHistogram),
+                                                           std::end(figures.intervalHistogram)));
+    body["rateMeasured"] = figures.rateMeasured;
+    body["measuredRateBits"] = RateBits(figures.measuredRate);
+    body["ppmBits"] = RateBits(figures.ppm);
+    body["positionsMissing"] = figures.positionsMissing;
+    body["positionsNotAdvancing"] = figures.positionsNotAdvancing;
+    body["messages"] = Json(std::vector<uint32_t>(std::begin(figures.messages),
+                                                  std::end(figures.messages)));
+    body["rateChanges"] = figures.rateChanges;
+    body["lastRateChangeBits"] = RateBits(figures.lastRateChange);
+    Json measured = Json::array(), peaks = Json::array();
+    for ( size_t i = 0; i < figures.peaks.size(); ++i )
+    {
+        measured.push_back(i < figures.peakMeasured.size() && figures.peakMeasured[i]);
+        peaks.push_back(RateBits(figures.peaks[i]));
+    }
+    body["peakMeasured"] = std::move(measured);
+    body["peakBits"] = std::move(peaks);
+    return Line("stream", std::move(body));
+}
+
+bool ChildProtocol::TakeStreamLine(const std::string& line, StreamFigures& figures)
+{
+    std::string kind;
+    Json body;
+    return ReadLine(line, kind, body) && kind == "stream" && ReadStream(body, figures);
 }

@@ -6,6 +6,7 @@
 //   child -> parent   in <call>          the driver call it is about to make
 //   child -> parent   {"details":{...}}, {"channel":{...}}   the answers, or
 //                     {"failed":{...}}   where questioning stopped
+//   child -> parent   {"stream":{...}}   with --stream, the stream's figures
 //   child -> parent   printed            all of it is sent
 //   parent -> child   release            the block is out: release the driver
 //   child -> parent   released           the driver is given back
@@ -37,6 +38,7 @@
 #include "catalogue/driverentry.h"
 #include "driver/driverfailure.h"
 #include "driver/driverinfo.h"
+#include "driver/streamfigures.h"
 
 class ChildProtocol
 {
@@ -68,6 +70,12 @@ public:
     // One answer or failure line into the snapshot or the failure, which
     // a refused line leaves as they were. Channels come after their details.
     static Taken TakeLine(const std::string& line, DriverInfo& info, DriverFailure& failure);
+    // After the answers, when the child streamed the driver: the figures.
+    static std::string StreamLine(const StreamFigures& figures);
+    // False, and `figures` as they were, for any other line or one that
+    // does not read.
+    static bool TakeStreamLine(const std::string& line, StreamFigures& figures);
+
     // The snapshot holds every channel its counts promise (with channels).
     static bool IsComplete(const DriverInfo& info, bool channels);
 };

@@ -25,7 +25,7 @@ long long Now()
 
 ChildQuestioner::ChildQuestioner(const IsolationOptions& isolation, const wxString& program, int bits)
     : options(isolation), executable(program), viewBits(bits), anyFailed(false), deadline(0),
-      childFailed(false)
+      childFailed(false), streamed(false)
 {
 }
 
@@ -77,13 +77,17 @@ bool ChildQuestioner::Question(DriverEntry& entry, DriverInfo& info, DriverFailu
         arguments.Add("--question=" + channel);
         if ( options.verbose )
             arguments.Add("--verbose");
+        if ( options.streamSeconds > 0 )
+            arguments.Add(wxString::Format("--stream=%ld", options.streamSeconds));
     }
     if ( arguments.empty() || !child->Start(executable, arguments, error) )
     {
         child.reset();
         return FailToStart(entry, error, failure);
     }
-    deadline = Now() + static_cast<long long>(options.timeoutSeconds) * 1000;
+    // The stream's seconds come on top of the time a driver may take.
+    deadline = Now() + static_cast<long long>(options.timeoutSeconds + options.streamSeconds) * 1000;
+    streamed = false;
     // The send's result is not checked, because a child that is gone already
     // also fails the wait below, which reports how it ended.
     child->Send(ChildProtocol::DriverLine(entry).c_str());
@@ -116,6 +120,14 @@ bool ChildQuestioner::Release(DriverEntry& entry, DriverFailure& failure)
     return Expect(entry, ChildProtocol::kReleased, nullptr, failure) && ReportEnd(entry, true, failure);
 }
 
+bool ChildQuestioner::Stream(DriverEntry&, const DriverInfo&, int, StreamFigures& figures)
+{
+    if ( !streamed )
+        return false;
+    figures = streamFigures;
+    return true;
+}
+
 bool ChildQuestioner::Expect(const DriverEntry& entry, const char* expected, DriverInfo* info,
                              DriverFailure& failure)
 {
@@ -129,6 +141,8 @@ bool ChildQuestioner::Expect(const DriverEntry& entry, const char* expected, Dri
                     return true;
                 if ( line.compare(0, kCallPrefixLength, ChildProtocol::kCallPrefix) == 0 )
                     lastCall = line.substr(kCallPrefixLength);
+                else if ( info && ChildProtocol::TakeStreamLine(line, streamFigures) )
+                    streamed = true;
                 else if ( info && ChildProtocol::TakeLine(line, *info, failure)
                                       == ChildProtocol::kFailure )
                     childFailed = true;

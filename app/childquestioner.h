@@ -32,6 +32,9 @@ public:
 
     virtual bool Question(DriverEntry& entry, DriverInfo& info, DriverFailure& failure) wxOVERRIDE;
     virtual bool Release(DriverEntry& entry, DriverFailure& failure) wxOVERRIDE;
+    // The figures the child sent with its answers.
+    virtual bool Stream(DriverEntry& entry, const DriverInfo& info, int seconds,
+                        StreamFigures& figures) wxOVERRIDE;
 
     // Returns true when any driver's questioning did not end by itself.
     bool AnyDriverFailed() const { return anyFailed; }
@@ -64,6 +67,9 @@ private:
     std::string lastCall;
     // This is set when the child sent a failure of its own before "printed".
     bool childFailed;
+    // The child's stream figures, when it sent them.
+    StreamFigures streamFigures;
+    bool streamed;
 };
 
 #endif

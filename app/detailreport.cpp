@@ -22,9 +22,9 @@ static const int32_t kCapabilityPrintOrder[] = {
 } // anonymous namespace
 
 DetailReport::DetailReport(long level, ReportWriter& reportWriter, Questioning& choice,
-                           size_t listed)
+                           size_t listed, long seconds)
     : dumpLevel(level), writer(reportWriter), questioning(choice), questioner(nullptr),
-      progress(listed), reported(0)
+      progress(listed), reported(0), streamSeconds(seconds), streamFailed(false)
 {
 }
 
@@ -48,10 +48,24 @@ void DetailReport::ReportDetails(DriverEntry& entry)
     progress.Begin(entry.GetName(), reported);
     const bool answered = questioner->Question(entry, info, failure);
     progress.End();
-    if ( answered )
-        ReportBlock();
-    else
+    if ( !answered )
+    {
         writer.Failed(failure);
+        return;
+    }
+    ReportBlock();
+    if ( streamSeconds <= 0 )
+        return;
+    // The block is out before the driver streams for seconds.
+    platform::FlushConsoleOutput();
+    StreamFigures figures;
+    progress.Begin(entry.GetName(), reported);
+    const bool streamed = questioner->Stream(entry, info, int(streamSeconds), figures);
+    progress.End();
+    if ( !streamed )
+        return;
+    writer.Stream(info, figures);
+    streamFailed = streamFailed || figures.Failed();
 }
 
 void DetailReport::ReleaseDriver(DriverEntry& entry)

@@ -15,13 +15,16 @@ class DetailReport
 public:
     // The number of drivers listed lets a terminal show which one is being
     // waited for (Progress).
-    DetailReport(long dumpLevel, ReportWriter& writer, Questioning& questioning, size_t listed);
+    DetailReport(long dumpLevel, ReportWriter& writer, Questioning& questioning, size_t listed,
+                 long streamSeconds);
 
     // Questions the entry's driver and reports its block; it is called
     // before the entry's end.
     void ReportDetails(DriverEntry& entry);
     // Gives the driver back; it is called after the entry's end.
     void ReleaseDriver(DriverEntry& entry);
+    // With --stream: true when any driver's stream failed.
+    bool AnyStreamFailed() const { return streamFailed; }
 
 private:
     void ReportBlock();
@@ -35,6 +38,8 @@ private:
     DriverInfo info;
     Progress progress;
     size_t reported;
+    const long streamSeconds;
+    bool streamFailed;
 };
 
 #endif

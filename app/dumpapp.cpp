@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -86,7 +88,7 @@ int DumpApp::Run()
         return platform::ConsoleOutputFailed() ? -1 : 0;
     }
     if ( !questionChannel.empty() )
-        return RunQuestionChild(questionChannel, dumpLevel);
+        return RunQuestionChild(questionChannel, dumpLevel, isolation.streamSeconds);
 
     // The one writer of the report, whichever process questions a driver:
     // a child sends facts, which this writer renders.
@@ -101,7 +103,7 @@ int DumpApp::Run()
     // The tool's own failure, said once where it happened; no driver's.
     if ( platform::ConsoleOutputFailed() )
         return -1;
-    return questioning.AnyDriverFailed() ? platform::kDriverEndedRunStatus : status;
+    return questioning.AnyDriverFailed() || streamFailed ? platform::kDriverEndedRunStatus : status;
 }
 
 int DumpApp::OnExit()
@@ -144,6 +146,33 @@ void DumpApp::OnInitCmdLine(wxCmdLineParser& parser)
                          wxGetTranslation("list and question only the driver of this name "
                                           "or CLSID; may be repeated"),
                          wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_MULTIPLE);
+    parser.AddLongOption(wxGetTranslation("stream"),
+                         wxGetTranslation("start each driver for SECONDS (1 to 60, default 2) with "
+                                          "silent outputs and time its callbacks; implies -l 2"),
+                         wxCMD_LINE_VAL_NUMBER);
+    UseStreamDefault(parser);
+}
+
+void DumpApp::UseStreamDefault(wxCmdLineParser& parser)
+{
+    // wx's options take a value or none, never an optional one: a bare
+    // --stream before any "--" is handed to the parser as --stream=2.
+    std::vector<std::wstring> words;
+    bool options = true;
+    for ( int i = 0; i < argc; ++i )
+    {
+        const wxString word = argv[i];
+        if ( word == "--" )
+            options = false;
+        words.push_back(options && i > 0 && word == "--stream"
+                        ? wxString::Format("--stream=%d", kDefaultStreamSeconds).ToStdWstring()
+                        : word.ToStdWstring());
+    }
+    std::vector<wchar_t*> pointers;
+    for ( std::wstring& word : words )
+        pointers.push_back(&word[0]);
+    pointers.push_back(nullptr);
+    parser.SetCmdLine(argc, pointers.data());
 }
 
 bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
@@ -151,7 +180,8 @@ bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
     if ( !wxAppConsole::OnCmdLineParsed(parser) )
         return false;
 
-    if ( !parser.Found(wxGetTranslation("l"), &dumpLevel) )
+    const bool levelGiven = parser.Found(wxGetTranslation("l"), &dumpLevel);
+    if ( !levelGiven )
         dumpLevel = 1;
     jsonOutput = parser.Found(wxGetTranslation("json"));
     versionOnly = parser.Found(wxGetTranslation("version"));
@@ -185,7 +215,28 @@ bool DumpApp::OnCmdLineParsed(wxCmdLineParser& parser)
                      static_cast<int>(dumpLevel));
         dumpLevel = 1;
     }
-    return ReadIsolationOptions(parser);
+    return ReadStreamOption(parser, levelGiven) && ReadIsolationOptions(parser);
+}
+
+bool DumpApp::ReadStreamOption(wxCmdLineParser& parser, bool levelGiven)
+{
+    long seconds;
+    if ( !parser.Found(wxGetTranslation("stream"), &seconds) )
+        return true;
+    if ( seconds < 1 || seconds > kMaxStreamSeconds )
+        return RefuseValue(parser,
+            wxString::Format(wxGetTranslation("'%s' is not a correct value for option '%s': "
+                                              "1 to %ld seconds."),
+                             wxString::Format("%ld", seconds), wxGetTranslation("stream"),
+                             kMaxStreamSeconds));
+    if ( levelGiven && dumpLevel < 2 )
+        return RefuseValue(parser,
+            wxString::Format(wxGetTranslation("Option '%s' needs dump level 2 or above, not %ld."),
+                             wxGetTranslation("stream"), dumpLevel));
+    if ( !levelGiven )
+        dumpLevel = 2;
+    isolation.streamSeconds = seconds;
+    return true;
 }
 
 bool DumpApp::ReadIsolationOptions(wxCmdLineParser& parser)

@@ -36,6 +36,13 @@ private:
     // Reads --isolate and --timeout; it returns false after an error, which
     // it has reported.
     bool ReadIsolationOptions(wxCmdLineParser& parser);
+    // Hands the parser the command line with a bare --stream given its
+    // default.
+    void UseStreamDefault(wxCmdLineParser& parser);
+    static const int kDefaultStreamSeconds = 2;
+    static const long kMaxStreamSeconds = 60;
+    // --stream[=SECONDS]; false after an error, which it has reported.
+    bool ReadStreamOption(wxCmdLineParser& parser, bool levelGiven);
 
     DriverList drivers;
     int exitStatus = 0;
@@ -49,6 +56,9 @@ private:
     // --view names the registry views read; without it none is named.
     std::vector<int> views;
     IsolationOptions isolation;
+    // With --stream, a driver's stream failed, which makes the status that
+    // of a failing driver.
+    bool streamFailed = false;
     // --question makes this process a child that questions one driver for
     // its parent over this channel.
     wxString questionChannel;

@@ -15,6 +15,8 @@ struct IsolationOptions
     long timeoutSeconds = kDefaultTimeoutSeconds;
     long level = 1;
     bool verbose = false;
+    // --stream: the seconds each driver streams, 0 without it.
+    long streamSeconds = 0;
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/streamjson.h"
 #include "driver/asioerror.h"
 #include "driver/drivertext.h"
 #include "driver/sampletype.h"
@@ -20,7 +21,7 @@ namespace
 
 // The version of docs/report.schema.json that the document follows; it
 // changes with the document's shape, not with the tool's version.
-const char kSchemaVersion[] = "0.2";
+const char kSchemaVersion[] = "0.3";
 
 const char* Direction(bool input)
 {
@@ -292,6 +293,11 @@ void JsonReport::Failed(const DriverFailure& failure)
     // error is what stopped the questions.
     if ( !driver.contains("error") )
         driver["error"] = FailureJson(failure);
+}
+
+void JsonReport::Stream(const DriverInfo& info, const StreamFigures& figures)
+{
+    driver["stream"] = StreamJson(info, figures);
 }
 
 void JsonReport::DriverReleased()

@@ -45,6 +45,7 @@ public:
     virtual void Capability(const wchar_t* name, bool supported) wxOVERRIDE;
     virtual void Channel(int32_t position, bool input, const ChannelInfo& channel) wxOVERRIDE;
     virtual void Failed(const DriverFailure& failure) wxOVERRIDE;
+    virtual void Stream(const DriverInfo& info, const StreamFigures& figures) wxOVERRIDE;
     virtual void EndDriver() wxOVERRIDE {}
     virtual void DriverReleased() wxOVERRIDE;
 

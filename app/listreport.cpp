@@ -42,7 +42,8 @@ int DumpApp::Report(ReportWriter& writer, Questioning& questioning)
     }
 
     writer.BeginList(drivers.GetCount());
-    DetailReport details(dumpLevel, writer, questioning, drivers.GetCount());
+    DetailReport details(dumpLevel, writer, questioning, drivers.GetCount(),
+                         isolation.streamSeconds);
     const std::vector<SkippedDriver>& skipped = failures.skipped;
     size_t nextSkipped = 0;
     size_t listed = 0;
@@ -77,5 +78,6 @@ int DumpApp::Report(ReportWriter& writer, Questioning& questioning)
     for ( ; nextSkipped < skipped.size(); ++nextSkipped )
         writer.Skipped(skipped[nextSkipped]);
     writer.EndList();
+    streamFailed = details.AnyStreamFailed();
     return SelectionStatus(selection);
 }

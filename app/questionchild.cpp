@@ -10,7 +10,7 @@
 #include "platform/drivercall.h"
 #include "platform/process.h"
 
-int RunQuestionChild(const wxString& channelText, long level)
+int RunQuestionChild(const wxString& channelText, long level, long streamSeconds)
 {
     platform::PrepareChildProcess();
     platform::ParentChannel channel;
@@ -40,7 +40,13 @@ int RunQuestionChild(const wxString& channelText, long level)
         facts += facts.empty() ? fact : "\n" + fact;
     };
     if ( questioner.Question(entry, info, failure) )
-        ChildProtocol::SendAnswers(info, level >= 3, add);
+    {
+        // The stream's lines name the inputs, also at level 2.
+        ChildProtocol::SendAnswers(info, level >= 3 || streamSeconds > 0, add);
+        StreamFigures figures;
+        if ( streamSeconds > 0 && questioner.Stream(entry, info, int(streamSeconds), figures) )
+            add(ChildProtocol::StreamLine(figures));
+    }
     else
         add(ChildProtocol::FailureLine(failure));
     add(ChildProtocol::kPrinted);

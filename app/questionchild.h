@@ -7,7 +7,8 @@
 #include <wx/string.h>
 
 // Questions the driver that the parent names over `channel` at dump level
-// `level`, and returns the exit status of the child's whole run.
-int RunQuestionChild(const wxString& channel, long level);
+// `level`, with `streamSeconds` above 0 also streams it, and returns the
+// exit status of the child's whole run.
+int RunQuestionChild(const wxString& channel, long level, long streamSeconds);
 
 #endif

@@ -1,5 +1,6 @@
 #include "app/questioner.h"
 
+#include "driver/stream.h"
 #include "platform/com.h"
 #include "platform/console.h"
 
@@ -19,6 +20,24 @@ bool InProcessQuestioner::Release(DriverEntry& entry, DriverFailure&)
     // Also after a failed Collect: a driver usually holds its device
     // exclusively, and the entry lives until the process ends.
     entry.UnloadDriver();
+    platform::FlushDivertedOutput();
+    return true;
+}
+
+bool InProcessQuestioner::Stream(DriverEntry& entry, const DriverInfo& info, int seconds,
+                                 StreamFigures& figures)
+{
+    StreamSettings settings;
+    settings.sampleRate = info.sampleRate;
+    settings.bufferSize = info.preferredSize;
+    for ( size_t i = 0; i < info.inputChannels.GetCount(); ++i )
+        settings.inputTypes.push_back(info.inputChannels[i].type);
+    for ( size_t i = 0; i < info.outputChannels.GetCount(); ++i )
+        settings.outputTypes.push_back(info.outputChannels[i].type);
+    settings.outputReady = info.outputReady;
+    settings.seconds = seconds;
+    platform::DivertStandardOutput();
+    RunStream(entry, settings, figures);
     platform::FlushDivertedOutput();
     return true;
 }

@@ -9,6 +9,7 @@
 #include "catalogue/driverentry.h"
 #include "driver/driverfailure.h"
 #include "driver/driverinfo.h"
+#include "driver/streamfigures.h"
 
 class DriverQuestioner
 {
@@ -22,6 +23,10 @@ public:
     // Gives the driver back once the entry's block is out. It returns false
     // with `failure` when that did not end well.
     virtual bool Release(DriverEntry& entry, DriverFailure& failure) = 0;
+    // After a Question that succeeded: streams the driver for `seconds`
+    // (driver/stream.h); false when no figures came.
+    virtual bool Stream(DriverEntry& entry, const DriverInfo& info, int seconds,
+                        StreamFigures& figures) = 0;
 };
 
 // This questioner loads the driver into this process. While driver code
@@ -32,6 +37,8 @@ class InProcessQuestioner : public DriverQuestioner
 public:
     virtual bool Question(DriverEntry& entry, DriverInfo& info, DriverFailure& failure) wxOVERRIDE;
     virtual bool Release(DriverEntry& entry, DriverFailure& failure) wxOVERRIDE;
+    virtual bool Stream(DriverEntry& entry, const DriverInfo& info, int seconds,
+                        StreamFigures& figures) wxOVERRIDE;
 };
 
 #endif

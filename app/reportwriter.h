@@ -15,6 +15,7 @@
 #include "driver/channelinfo.h"
 #include "driver/driverfailure.h"
 #include "driver/driverinfo.h"
+#include "driver/streamfigures.h"
 
 class ReportWriter
 {
@@ -47,6 +48,8 @@ public:
     virtual void Capability(const wchar_t* name, bool supported) = 0;
     virtual void Channel(int32_t position, bool input, const ChannelInfo& channel) = 0;
     virtual void Failed(const DriverFailure& failure) = 0;
+    // With --stream, after the details and channels: the driver's stream.
+    virtual void Stream(const DriverInfo&, const StreamFigures&) {}
     virtual void EndDriver() = 0;
     // After the entry's end, once the driver is given back.
     virtual void DriverReleased() {}

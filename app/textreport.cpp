@@ -3,6 +3,7 @@
 #include <wx/crt.h>
 #include <wx/intl.h>
 
+#include "app/streamreport.h"
 #include "driver/sampletype.h"
 #include "platform/console.h"
 #include "platform/visibletext.h"
@@ -80,6 +81,11 @@ void TextReport::Channel(int32_t position, bool input, const ChannelInfo& channe
     ReportPrintf(wxGetTranslation("\tName: %s\n"), VisibleText(channel.name));
     ReportPrintf(wxGetTranslation("\tSample type: %d (%s)\n"), channel.type, SampleTypeName(channel.type));
     ReportPrintf(wxGetTranslation("\tChannel group: %d\n"), channel.group);
+}
+
+void TextReport::Stream(const DriverInfo& info, const StreamFigures& figures)
+{
+    ReportPrintf("%s", StreamReportText(info, figures));
 }
 
 void TextReport::EndDriver()

@@ -25,6 +25,7 @@ public:
     virtual void Channel(int32_t position, bool input, const ChannelInfo& channel) wxOVERRIDE;
     // Only the log says it.
     virtual void Failed(const DriverFailure&) wxOVERRIDE {}
+    virtual void Stream(const DriverInfo& info, const StreamFigures& figures) wxOVERRIDE;
     virtual void EndDriver() wxOVERRIDE;
 
 private:

@@ -88,6 +88,12 @@ public:
     ASIOError controlPanel();
     ASIOError future(int32_t selector, void* opt);
     ASIOError outputReady();
+    // The two calls that a stream's callbacks make, on the driver's thread
+    // and inside its call to the host: they are no DriverCall, whose note
+    // and locale belong to the thread that called the driver, and whose
+    // note a child writes to its parent.
+    ASIOError getSamplePositionInCallback(ASIOSamples* sPos, ASIOTimeStamp* tStamp);
+    ASIOError outputReadyInCallback();
 
 private:
     wxString name;

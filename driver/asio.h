@@ -103,11 +103,123 @@ struct ASIOIoFormat
 };
 static_assert(sizeof(ASIOIoFormat) == 512, "drivers may read all 512 bytes");
 
-// Records that the tool only passes through by pointer.
-struct ASIOSamples;
-struct ASIOTimeStamp;
-struct ASIOClockSource;
-struct ASIOCallbacks;
+// The host's callbacks are plain C functions, not methods: on 32-bit
+// Windows they take the C convention, the caller popping the arguments.
+#if defined(_WIN32) && defined(__i386__)
+#define ASIOCALLBACK __cdecl
+#else
+#define ASIOCALLBACK
+#endif
+
+// A 64-bit count in two unsigned halves, high first: hi * 2^32 + lo.
+struct ASIOSamples
+{
+    uint32_t hi;
+    uint32_t lo;
+};
+static_assert(sizeof(ASIOSamples) == 8, "two 32-bit halves");
+
+// Nanoseconds of the system clock, in the same two halves.
+struct ASIOTimeStamp
+{
+    uint32_t hi;
+    uint32_t lo;
+};
+static_assert(sizeof(ASIOTimeStamp) == 8, "two 32-bit halves");
+
+// The value of a two-halves count.
+inline uint64_t AsioWide(uint32_t hi, uint32_t lo)
+{
+    return (static_cast<uint64_t>(hi) << 32) | lo;
+}
+
+// Which fields of AsioTimeInfo the driver filled in.
+enum : uint32_t
+{
+    kSystemTimeValid = 1,
+    kSamplePositionValid = 2,
+    kSampleRateValid = 4,
+    kSpeedValid = 8,
+    kSampleRateChanged = 16,
+    kClockSourceChanged = 32
+};
+
+struct AsioTimeInfo
+{
+    double speed;
+    ASIOTimeStamp systemTime;
+    ASIOSamples samplePosition;
+    ASIOSampleRate sampleRate;
+    uint32_t flags;
+    char reserved[12];
+};
+static_assert(sizeof(AsioTimeInfo) == 48 && offsetof(AsioTimeInfo, systemTime) == 8
+              && offsetof(AsioTimeInfo, samplePosition) == 16
+              && offsetof(AsioTimeInfo, sampleRate) == 24 && offsetof(AsioTimeInfo, flags) == 32,
+              "eight-byte fields on eight-byte offsets, then the flags and 12 bytes");
+
+struct ASIOTimeCode
+{
+    double speed;
+    ASIOSamples timeCodeSamples;
+    uint32_t flags;
+    char future[64];
+};
+static_assert(offsetof(ASIOTimeCode, timeCodeSamples) == 8 && offsetof(ASIOTimeCode, flags) == 16
+              && offsetof(ASIOTimeCode, future) == 20 && sizeof(ASIOTimeCode) == 88,
+              "84 bytes of fields, padded to the double's alignment");
+
+struct ASIOTime
+{
+    int32_t reserved[4];
+    AsioTimeInfo timeInfo;
+    ASIOTimeCode timeCode;
+};
+static_assert(offsetof(ASIOTime, timeInfo) == 16 && offsetof(ASIOTime, timeCode) == 64,
+              "the time info after 16 reserved bytes, the time code after it");
+
+struct ASIOClockSource
+{
+    int32_t index;
+    int32_t associatedChannel;
+    int32_t associatedGroup;
+    ASIOBool isCurrentSource;
+    char name[32];
+};
+static_assert(sizeof(ASIOClockSource) == 48 && offsetof(ASIOClockSource, name) == 16,
+              "four integers and 32 bytes of name");
+
+// What the driver asks the host through asioMessage.
+enum : int32_t
+{
+    kAsioSelectorSupported = 1,
+    kAsioEngineVersion = 2,
+    kAsioResetRequest = 3,
+    kAsioBufferSizeChange = 4,
+    kAsioResyncRequest = 5,
+    kAsioLatenciesChanged = 6,
+    kAsioSupportsTimeInfo = 7,
+    kAsioSupportsTimeCode = 8,
+    kAsioMMCCommand = 9,
+    kAsioSupportsInputMonitor = 10,
+    kAsioSupportsInputGain = 11,
+    kAsioSupportsInputMeter = 12,
+    kAsioSupportsOutputGain = 13,
+    kAsioSupportsOutputMeter = 14,
+    kAsioOverload = 15
+};
+
+// The host's side of a stream, in this order.
+struct ASIOCallbacks
+{
+    void (ASIOCALLBACK* bufferSwitch)(int32_t doubleBufferIndex, ASIOBool directProcess);
+    void (ASIOCALLBACK* sampleRateDidChange)(ASIOSampleRate sRate);
+    int32_t (ASIOCALLBACK* asioMessage)(int32_t selector, int32_t value, void* message,
+                                        double* opt);
+    ASIOTime* (ASIOCALLBACK* bufferSwitchTimeInfo)(ASIOTime* params, int32_t doubleBufferIndex,
+                                                   ASIOBool directProcess);
+};
+static_assert(sizeof(ASIOCallbacks) == 4 * sizeof(void*), "four function pointers");
 
 struct IASIO : public IUnknown
 {

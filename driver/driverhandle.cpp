@@ -280,3 +280,17 @@ ASIOError DriverEntry::outputReady()
     const DriverCall call(name, "outputReady");
     return driver->outputReady();
 }
+
+ASIOError DriverEntry::getSamplePositionInCallback(ASIOSamples* sPos, ASIOTimeStamp* tStamp)
+{
+    if ( !driver )
+        return ASE_NotPresent;
+    return driver->getSamplePosition(sPos, tStamp);
+}
+
+ASIOError DriverEntry::outputReadyInCallback()
+{
+    if ( !driver )
+        return ASE_NotPresent;
+    return driver->outputReady();
+}

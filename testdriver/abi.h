@@ -8,7 +8,8 @@
 //
 // The calling conventions come from the build (CMakeLists.txt beside this
 // file): TESTDRIVER_STDCALL for IUnknown's and IClassFactory's methods and
-// the exported entry points, TESTDRIVER_THISCALL for IASIO's own methods.
+// the exported entry points, TESTDRIVER_THISCALL for IASIO's own methods,
+// TESTDRIVER_CDECL for the host's callbacks.
 #ifndef ASIOPROBE_TESTDRIVER_ABI_H
 #define ASIOPROBE_TESTDRIVER_ABI_H
 
@@ -107,12 +108,75 @@ struct ASIOIoFormat
 };
 static_assert(sizeof(ASIOIoFormat) == 512, "512 bytes");
 
-// Records that the driver only passes through by pointer.
-struct ASIOSamples;
-struct ASIOTimeStamp;
-struct ASIOClockSource;
-struct ASIOBufferInfo;
-struct ASIOCallbacks;
+const ASIOError ASE_InvalidParameter = -998;
+const ASIOError ASE_InvalidMode = -997;
+
+// hi * 2^32 + lo: samples, or nanoseconds of the system clock.
+struct ASIOSamples
+{
+    uint32_t hi;
+    uint32_t lo;
+};
+typedef ASIOSamples ASIOTimeStamp;
+
+const uint32_t kSystemTimeValid = 1;
+const uint32_t kSamplePositionValid = 2;
+const uint32_t kSampleRateValid = 4;
+
+struct ASIOTime
+{
+    int32_t reserved[4];
+    struct
+    {
+        double speed;
+        ASIOTimeStamp systemTime;
+        ASIOSamples samplePosition;
+        double sampleRate;
+        uint32_t flags;
+        char reserved[12];
+    } timeInfo;
+    struct
+    {
+        double speed;
+        ASIOSamples timeCodeSamples;
+        uint32_t flags;
+        char future[64];
+    } timeCode;
+};
+static_assert(offsetof(ASIOTime, timeInfo) == 16 && offsetof(ASIOTime, timeCode) == 64
+              && sizeof(ASIOTime) == 152, "16 reserved bytes, 48 of time info, 88 of time code");
+
+struct ASIOClockSource
+{
+    int32_t index;
+    int32_t associatedChannel;
+    int32_t associatedGroup;
+    ASIOBool isCurrentSource;
+    char name[32];
+};
+static_assert(sizeof(ASIOClockSource) == 48, "four integers and 32 bytes of name");
+
+struct ASIOBufferInfo
+{
+    ASIOBool isInput;
+    int32_t channelNum;
+    void* buffers[2];
+};
+
+const int32_t kAsioSelectorSupported = 1;
+const int32_t kAsioEngineVersion = 2;
+const int32_t kAsioSupportsTimeInfo = 7;
+
+// The host's functions: plain C functions, TESTDRIVER_CDECL on x86.
+struct ASIOCallbacks
+{
+    void (TESTDRIVER_CDECL* bufferSwitch)(int32_t index, ASIOBool directProcess);
+    void (TESTDRIVER_CDECL* sampleRateDidChange)(double rate);
+    int32_t (TESTDRIVER_CDECL* asioMessage)(int32_t selector, int32_t value, void* message,
+                                            double* opt);
+    ASIOTime* (TESTDRIVER_CDECL* bufferSwitchTimeInfo)(ASIOTime* params, int32_t index,
+                                                       ASIOBool directProcess);
+};
 
 // IASIO's slots in their order: IUnknown's three, then IASIO's own.
 struct AsioTable

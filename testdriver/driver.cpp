@@ -3,6 +3,7 @@
 // written and shows as "null" in the trace.
 #include "testdriver/driver.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <chrono>
 #include <clocale>
@@ -143,6 +144,9 @@ void TestDriver::Misbehave(const char* operation) const
                 std::printf("%s", misdeed.text.c_str());
                 m_trace.Write(call + " printf " + QuotedText(misdeed.text));
                 break;
+            case Misdeed::Crash:
+                Crash(m_trace, call);
+                break;
             case Misdeed::WriteStdout:
                 WriteStdout(misdeed.text);
                 m_trace.Write(call + " writeStdout " + QuotedText(misdeed.text));
@@ -202,6 +206,7 @@ ULONG TestDriver::Release()
     if ( m_refs == 0 )
     {
         m_destroyed = true;
+        m_stream.reset();
         m_trace.Write("destroy");
         CountObject(-1);
     }
@@ -254,13 +259,24 @@ void TestDriver::getErrorMessage(char* string)
 ASIOError TestDriver::start()
 {
     Misbehave("start");
-    return Traced("start", ASE_NotPresent);
+    if ( !m_stream || m_started )
+        return Traced("start", m_stream ? ASE_InvalidMode : ASE_NotPresent);
+    if ( m_script.startResult != ASE_OK && m_script.startResult != ASE_SUCCESS )
+        return Traced("start", m_script.startResult);
+    m_stream->Start();
+    m_started = true;
+    return Traced("start", m_script.startResult);
 }
 
 ASIOError TestDriver::stop()
 {
     Misbehave("stop");
-    return Traced("stop", ASE_NotPresent);
+    std::string note;
+    if ( m_stream && m_started )
+        m_stream->Stop(note);
+    m_started = false;
+    m_trace.Write("stop -> " + std::to_string(m_script.stopResult) + note);
+    return m_script.stopResult;
 }
 
 ASIOError TestDriver::getChannels(int32_t* numInputChannels, int32_t* numOutputChannels)
@@ -277,9 +293,13 @@ ASIOError TestDriver::getLatencies(int32_t* inputLatency, int32_t* outputLatency
 {
     Misbehave("getLatencies");
     const ASIOError result = m_script.latenciesResult;
+    // Many drivers know their latencies only once the buffers exist.
+    const bool streaming = m_stream && m_script.streamLatencies;
+    const int32_t input = streaming ? m_script.streamLatencies->first : m_script.inputLatency;
+    const int32_t output = streaming ? m_script.streamLatencies->second : m_script.outputLatency;
     m_trace.Write("getLatencies -> " + std::to_string(result)
-                  + Put("in", inputLatency, m_script.inputLatency, IntText)
-                  + Put("out", outputLatency, m_script.outputLatency, IntText));
+                  + Put("in", inputLatency, input, IntText)
+                  + Put("out", outputLatency, output, IntText));
     return result;
 }
 
@@ -317,10 +337,30 @@ ASIOError TestDriver::setSampleRate(ASIOSampleRate sampleRate)
     return Traced("setSampleRate " + RateText(sampleRate), ASE_NotPresent);
 }
 
-ASIOError TestDriver::getClockSources(ASIOClockSource*, int32_t*)
+ASIOError TestDriver::getClockSources(ASIOClockSource* clocks, int32_t* numSources)
 {
     Misbehave("getClockSources");
-    return Traced("getClockSources", ASE_NotPresent);
+    if ( !clocks || !numSources )
+        return Traced("getClockSources null", ASE_InvalidParameter);
+    const int32_t room = *numSources;
+    const int32_t count = int32_t(m_script.clockSources.size());
+    const int32_t written = m_script.stream.ignoreRoom ? count : std::max(0, std::min(room, count));
+    for ( int32_t i = 0; i < written; ++i )
+    {
+        const ClockSourceRecord& source = m_script.clockSources[i];
+        ASIOClockSource& target = clocks[i];
+        target.index = source.index;
+        target.associatedChannel = source.associatedChannel;
+        target.associatedGroup = source.associatedGroup;
+        target.isCurrentSource = source.isCurrent;
+        std::memset(target.name, 0, sizeof target.name);
+        source.name.WriteTo(target.name, sizeof target.name);
+    }
+    *numSources = count;
+    const ASIOError result = m_script.clockSourcesResult;
+    m_trace.Write("getClockSources room=" + std::to_string(room) + " -> " + std::to_string(result)
+                  + " count=" + std::to_string(count) + " wrote=" + std::to_string(written));
+    return result;
 }
 
 ASIOError TestDriver::setClockSource(int32_t reference)
@@ -329,10 +369,14 @@ ASIOError TestDriver::setClockSource(int32_t reference)
     return Traced("setClockSource " + std::to_string(reference), ASE_NotPresent);
 }
 
-ASIOError TestDriver::getSamplePosition(ASIOSamples*, ASIOTimeStamp*)
+ASIOError TestDriver::getSamplePosition(ASIOSamples* sPos, ASIOTimeStamp* tStamp)
 {
     Misbehave("getSamplePosition");
-    return Traced("getSamplePosition", ASE_NotPresent);
+    // Counted while streaming, not traced: the host calls it in every
+    // callback, and a line each would be most of the callback's time.
+    if ( m_stream && m_started )
+        return m_stream->Position(sPos, tStamp);
+    return Traced("getSamplePosition", m_stream ? m_stream->Position(sPos, tStamp) : ASE_NotPresent);
 }
 
 ASIOError TestDriver::getChannelInfo(ASIOChannelInfo* info)
@@ -360,18 +404,37 @@ ASIOError TestDriver::getChannelInfo(ASIOChannelInfo* info)
     return record.result;
 }
 
-ASIOError TestDriver::createBuffers(ASIOBufferInfo*, int32_t numChannels,
-                                    int32_t bufferSize, ASIOCallbacks*)
+ASIOError TestDriver::createBuffers(ASIOBufferInfo* bufferInfos, int32_t numChannels,
+                                    int32_t bufferSize, ASIOCallbacks* callbacks)
 {
     Misbehave("createBuffers");
-    return Traced("createBuffers " + std::to_string(numChannels) + " "
-                  + std::to_string(bufferSize), ASE_NotPresent);
+    const std::string call = "createBuffers " + std::to_string(numChannels) + " "
+        + std::to_string(bufferSize);
+    if ( !bufferInfos || !callbacks || numChannels < 0 || bufferSize <= 0 )
+        return Traced(call, ASE_InvalidParameter);
+    if ( m_stream )
+        return Traced(call, ASE_InvalidMode);
+    const ASIOError result = m_script.createBuffersResult;
+    if ( result != ASE_OK && result != ASE_SUCCESS )
+        return Traced(call, result);
+    m_stream.reset(new DriverStream(m_script, m_trace));
+    std::string note;
+    m_stream->Create(bufferInfos, numChannels, bufferSize, callbacks, note);
+    m_trace.Write(call + " -> " + std::to_string(result) + note);
+    return result;
 }
 
 ASIOError TestDriver::disposeBuffers()
 {
     Misbehave("disposeBuffers");
-    return Traced("disposeBuffers", ASE_NotPresent);
+    if ( !m_stream )
+        return Traced("disposeBuffers", ASE_InvalidMode);
+    std::string note;
+    m_stream->Dispose(note);
+    m_stream.reset();
+    m_started = false;
+    m_trace.Write("disposeBuffers -> " + std::to_string(m_script.disposeBuffersResult) + note);
+    return m_script.disposeBuffersResult;
 }
 
 ASIOError TestDriver::controlPanel()
@@ -400,6 +463,12 @@ ASIOError TestDriver::future(int32_t selector, void* opt)
 ASIOError TestDriver::outputReady()
 {
     Misbehave("outputReady");
+    // Counted while streaming, as getSamplePosition is.
+    if ( m_stream && m_started )
+    {
+        m_stream->CountOutputReady();
+        return m_script.outputReadyResult;
+    }
     return Traced("outputReady", m_script.outputReadyResult);
 }
 

@@ -11,8 +11,11 @@
 #ifndef ASIOPROBE_TESTDRIVER_DRIVER_H
 #define ASIOPROBE_TESTDRIVER_DRIVER_H
 
+#include <memory>
+
 #include "testdriver/abi.h"
 #include "testdriver/script.h"
+#include "testdriver/stream.h"
 #include "testdriver/trace.h"
 
 namespace testdriver
@@ -81,6 +84,9 @@ private:
     ULONG m_refs = 1;
     bool m_destroyed = false;
     Object m_object{&asioTable, this};
+    // From createBuffers to disposeBuffers.
+    std::unique_ptr<DriverStream> m_stream;
+    bool m_started = false;
 };
 
 } // namespace testdriver

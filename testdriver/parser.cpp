@@ -342,13 +342,14 @@ static const RoundingRow kRoundingModes[] = {
 
 bool IsMisdeed(const std::string& keyword)
 {
-    return keyword == "hang" || keyword == "sleep" || keyword == "exit" || keyword == "_Exit"
+    return keyword == "hang" || keyword == "crash" || keyword == "sleep" || keyword == "exit" || keyword == "_Exit"
         || keyword == "closeStdout" || keyword == "setlocale" || keyword == "rounding"
         || keyword == "remove" || keyword == "append" || keyword == "printf"
         || keyword == "writeStdout" || keyword == "crashThread";
 }
 
-// hang OPERATION, sleep OPERATION MILLISECONDS, crashThread OPERATION MILLISECONDS, exit OPERATION [STATUS],
+// hang OPERATION, crash OPERATION, sleep OPERATION MILLISECONDS,
+// crashThread OPERATION MILLISECONDS, exit OPERATION [STATUS],
 // _Exit OPERATION [STATUS],
 // closeStdout OPERATION,
 // setlocale OPERATION "NAME", rounding OPERATION MODE, remove OPERATION "PATH",
@@ -368,6 +369,8 @@ bool ParseMisdeed(LineParser& in, const std::string& keyword, std::string operat
     testdriver::Text text;
     if ( keyword == "hang" )
         misdeed.kind = Misdeed::Hang;
+    else if ( keyword == "crash" )
+        misdeed.kind = Misdeed::Crash;
     else if ( keyword == "sleep" || keyword == "crashThread" )
     {
         misdeed.kind = keyword == "sleep" ? Misdeed::Sleep : Misdeed::CrashThread;
@@ -424,6 +427,120 @@ bool ParseMisdeed(LineParser& in, const std::string& keyword, std::string operat
             return in.Fail("rounding mode must be nearest, upward, downward or towardzero");
     }
     script.misdeeds.insert(std::make_pair(operation, misdeed));
+    return true;
+}
+
+// clockSource INDEX CHANNEL GROUP CURRENT TEXT; clockSources none.
+bool ParseClockSource(LineParser& in, Script& script)
+{
+    if ( !script.clockSourcesScripted )
+    {
+        script.clockSources.clear();
+        script.clockSourcesScripted = true;
+    }
+    ClockSourceRecord source;
+    if ( !in.Int(source.index, "index") || !in.Int(source.associatedChannel, "channel")
+         || !in.Int(source.associatedGroup, "group") || !in.Int(source.isCurrent, "current")
+         || !in.Text(source.name, "name") )
+        return false;
+    script.clockSources.push_back(source);
+    return true;
+}
+
+bool NonNegative(LineParser& in, int32_t& value, const char* what)
+{
+    if ( !in.Int(value, what) )
+        return false;
+    return value >= 0 || in.Fail(std::string(what) + " must not be negative");
+}
+
+// stream callback auto|plain|timeInfo, ppm P, jitter MICROSECONDS,
+// gap AFTER MILLISECONDS, none, stopAfter N, stuckAfter N,
+// message AFTER SELECTOR [VALUE], rateChange AFTER RATE, crash AFTER,
+// hang AFTER, input INDEX DBFS, ask SELECTOR [VALUE], callbackInStart,
+// noWaitInStop, lowWordOnly, ignoreRoom.
+bool ParseStream(LineParser& in, StreamScript& stream)
+{
+    std::string what;
+    if ( !in.Bare(what, "a stream setting") )
+        return false;
+    int32_t after = 0, value = 0;
+    StreamEvent event;
+    if ( what == "callback" )
+    {
+        if ( in.Accept("auto") )
+            stream.callback = StreamScript::Auto;
+        else if ( in.Accept("plain") )
+            stream.callback = StreamScript::Plain;
+        else if ( in.Accept("timeInfo") )
+            stream.callback = StreamScript::TimeInfo;
+        else
+            return in.Fail("stream callback must be auto, plain or timeInfo");
+        return true;
+    }
+    if ( what == "ppm" )
+        return in.Double(stream.ppm, "ppm");
+    if ( what == "jitter" )
+        return NonNegative(in, stream.jitterMicros, "microseconds");
+    if ( what == "gap" )
+    {
+        if ( !NonNegative(in, after, "callbacks") || !NonNegative(in, value, "milliseconds") )
+            return false;
+        stream.gaps[after] = value;
+        return true;
+    }
+    if ( what == "none" )
+    {
+        stream.stopAfter = 0;
+        return true;
+    }
+    if ( what == "stopAfter" )
+        return NonNegative(in, stream.stopAfter, "callbacks");
+    if ( what == "stuckAfter" )
+        return NonNegative(in, stream.stuckAfter, "callbacks");
+    if ( what == "message" || what == "rateChange" || what == "crash" || what == "hang" )
+    {
+        if ( !NonNegative(in, event.after, "callbacks") )
+            return false;
+        if ( what == "message" )
+        {
+            event.kind = StreamEvent::Message;
+            if ( !in.Int(event.selector, "selector") || !in.OptionalInt(event.value, "value") )
+                return false;
+        }
+        else if ( what == "rateChange" )
+        {
+            event.kind = StreamEvent::RateChange;
+            if ( !in.Double(event.rate, "rate") )
+                return false;
+        }
+        else
+            event.kind = what == "crash" ? StreamEvent::Crash : StreamEvent::Hang;
+        stream.events.push_back(event);
+        return true;
+    }
+    if ( what == "input" )
+    {
+        double peak;
+        if ( !NonNegative(in, after, "input channel") || !in.Double(peak, "dBFS") )
+            return false;
+        stream.inputPeaks[after] = peak;
+        return true;
+    }
+    if ( what == "ask" )
+    {
+        if ( !in.Int(after, "selector") || !in.OptionalInt(value, "value") )
+            return false;
+        stream.asks.push_back(std::make_pair(after, value));
+        return true;
+    }
+    bool* quirk = what == "callbackInStart" ? &stream.callbackInStart
+        : what == "noWaitInStop" ? &stream.noWaitInStop
+        : what == "lowWordOnly" ? &stream.lowWordOnly
+        : what == "ignoreRoom" ? &stream.ignoreRoom : nullptr;
+    if ( !quirk )
+        return in.Fail("unknown stream setting \"" + what + "\"");
+    *quirk = true;
     return true;
 }
 
@@ -500,6 +617,34 @@ bool ParseLine(LineParser& in, Script& s)
         ok = ParseTableEntry(in, s.ioFormat, "format type or default", &LineParser::Int);
     else if ( keyword == "channel" )
         ok = ParseChannel(in, s);
+    else if ( keyword == "getClockSources" )
+        ok = in.Int(s.clockSourcesResult, "result");
+    else if ( keyword == "clockSource" )
+        ok = ParseClockSource(in, s);
+    else if ( keyword == "clockSources" )
+    {
+        ok = in.Accept("none") || in.Fail("expected none");
+        s.clockSources.clear();
+        s.clockSourcesScripted = true;
+    }
+    else if ( keyword == "createBuffers" )
+        ok = in.Int(s.createBuffersResult, "result");
+    else if ( keyword == "start" )
+        ok = in.Int(s.startResult, "result");
+    else if ( keyword == "stop" )
+        ok = in.Int(s.stopResult, "result");
+    else if ( keyword == "disposeBuffers" )
+        ok = in.Int(s.disposeBuffersResult, "result");
+    else if ( keyword == "getSamplePosition" )
+        ok = in.Int(s.samplePositionResult, "result");
+    else if ( keyword == "streamLatencies" )
+    {
+        int32_t input = 0, output = 0;
+        ok = in.Int(input, "input latency") && in.Int(output, "output latency");
+        s.streamLatencies = std::make_pair(input, output);
+    }
+    else if ( keyword == "stream" )
+        ok = ParseStream(in, s.stream);
     else if ( IsMisdeed(keyword) )
         ok = ParseMisdeed(in, keyword, operation, s);
     else

@@ -30,6 +30,10 @@ Script::Script()
     driverName.bytes = "asioprobe test driver";
     defaultChannel[0].name.bytes = "Out %n";
     defaultChannel[1].name.bytes = "In %n";
+    ClockSourceRecord internal;
+    internal.isCurrent = ASIOTrue;
+    internal.name.bytes = "Internal";
+    clockSources.push_back(internal);
 }
 
 ChannelRecord Script::Channel(bool input, int32_t index) const

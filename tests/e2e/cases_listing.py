@@ -8,7 +8,7 @@ SEP = '=' * 70 + '\n'
 USAGE = (
     'Displays some informations about installed ASIO drivers.\n'
     'Usage: asioprobe [-h] [--verbose] [-l <num>] [--isolate] [--timeout <num>] [--json]'
-    ' [--view <str>] [--version] [--driver <str>]\n'
+    ' [--view <str>] [--version] [--driver <str>] [--stream <num>]\n'
     '  -h, --help       \tshow this help message\n'
     '  --verbose        \tgenerate verbose log messages\n'
     '  -l, --level=<num>\tdumping level, possible values: 0,1 (default),2,3\n'
@@ -18,6 +18,8 @@ USAGE = (
     '  --view=<str>     \tregistry views to read: 64, 32 or all\n'
     '  --version        \tprint the version of asioprobe and exit\n'
     '  --driver=<str>   \tlist and question only the driver of this name or CLSID; may be repeated\n'
+    '  --stream=<num>   \tstart each driver for SECONDS (1 to 60, default 2) with silent outputs'
+    ' and time its callbacks; implies -l 2\n'
 )
 
 TWO_NAMES = 'Name: alpha 100% Pro\nName: Beta Interface\n'

@@ -172,7 +172,7 @@ TEST_F(TestDriverTest, AnEmptyScriptIsADriverOnWhichEverythingSucceeds)
 
     // What the script cannot change.
     EXPECT_EQ(ASE_NotPresent, driver->start());
-    EXPECT_EQ(ASE_NotPresent, driver->createBuffers(nullptr, 2, 256, nullptr));
+    EXPECT_EQ(ASE_InvalidParameter, driver->createBuffers(nullptr, 2, 256, nullptr));
     EXPECT_EQ(ASE_NotPresent, driver->setSampleRate(44100.0));
     driver->Release();
 }
@@ -391,6 +391,16 @@ TEST_F(TestDriverTest, FaultyScriptsMakeTheClassUnavailable)
         { "append init \"registry.reg\"\n", "line 1: text needs a quoted string" },
         { "printf init\n", "line 1: text needs a quoted string" },
         { "rounding init up\n", "line 1: rounding mode must be nearest, upward, downward or towardzero" },
+        { "stream\n", "line 1: expected a stream setting" },
+        { "stream fast\n", "line 1: unknown stream setting \"fast\"" },
+        { "stream callback often\n", "line 1: stream callback must be auto, plain or timeInfo" },
+        { "stream gap -1 5\n", "line 1: callbacks must not be negative" },
+        { "stream message 3\n", "line 1: expected selector" },
+        { "stream input 0 loud\n", "line 1: dBFS: \"loud\" is not a number" },
+        { "stream none 1\n", "line 1: too many words for stream" },
+        { "clockSource 0 -1 -1 1 Internal\n", "line 1: name needs a quoted string" },
+        { "clockSources all\n", "line 1: expected none" },
+        { "crash\n", "line 1: expected an operation" },
     };
     for ( const auto& row : rows )
     {
@@ -538,3 +548,76 @@ TEST_F(TestDriverTest, MisdeedsHappenInTheirCall)
 }
 
 } // anonymous namespace
+
+namespace
+{
+
+// A host that writes nothing into the outputs, and one that silences them,
+// each answering that it supports time info.
+struct SilenceHost
+{
+    static ASIOBufferInfo buffers[2];
+    static bool silence;
+
+    static void ASIOCALLBACK Switch(int32_t index, ASIOBool)
+    {
+        if ( silence )
+            std::memset(buffers[1].buffers[index], 0, 4 * 64);
+    }
+    static ASIOTime* ASIOCALLBACK SwitchTimeInfo(ASIOTime* time, int32_t index, ASIOBool)
+    {
+        Switch(index, ASIOFalse);
+        return time;
+    }
+    static void ASIOCALLBACK RateChanged(ASIOSampleRate) {}
+    static int32_t ASIOCALLBACK Message(int32_t selector, int32_t, void*, double*)
+    {
+        return selector == kAsioSelectorSupported || selector == kAsioSupportsTimeInfo;
+    }
+};
+
+ASIOBufferInfo SilenceHost::buffers[2];
+bool SilenceHost::silence = false;
+
+} // anonymous namespace
+
+// The driver fills each output half before the host's callback for it, so
+// a host that does not write silence every time leaves its mark at stop.
+TEST_F(TestDriverTest, StopSaysWhetherTheOutputsHeldSilence)
+{
+    const struct
+    {
+        bool silenceBeforeStart, silenceInCallbacks;
+        const char* outputs;
+    } cases[] = {
+        { true, true, " outputs=silent" },
+        { false, true, " outputs=noise start=2 callbacks=0 stop=0" },
+        { true, false, " outputs=noise start=0 callbacks=" },
+    };
+    for ( const auto& c : cases )
+    {
+        IASIO* driver = Create("bufferSize 64 64 64 -1\nstream stopAfter 4\n");
+        ASSERT_TRUE(driver);
+        SilenceHost::silence = c.silenceInCallbacks;
+        ASIOCallbacks callbacks = { SilenceHost::Switch, SilenceHost::RateChanged,
+                                    SilenceHost::Message, SilenceHost::SwitchTimeInfo };
+        SilenceHost::buffers[0] = { ASIOTrue, 0, { nullptr, nullptr } };
+        SilenceHost::buffers[1] = { ASIOFalse, 0, { nullptr, nullptr } };
+        ASSERT_EQ(ASE_OK, driver->createBuffers(SilenceHost::buffers, 2, 64, &callbacks));
+        EXPECT_EQ("createBuffers 2 64 -> 0 callback=bufferSwitchTimeInfo", LastTraceLine());
+        if ( c.silenceBeforeStart )
+            for ( void* half : SilenceHost::buffers[1].buffers )
+                std::memset(half, 0, 4 * 64);
+        ASSERT_EQ(ASE_OK, driver->start());
+        // Four callbacks at 750 a second.
+        wxMilliSleep(100);
+        EXPECT_EQ(ASE_OK, driver->stop());
+        const std::string stop = LastTraceLine();
+        EXPECT_EQ(0u, stop.find("stop -> 0 callbacks=4 getSamplePosition=0 outputReady=0")) << stop;
+        EXPECT_NE(std::string::npos, stop.find(c.outputs)) << stop;
+        EXPECT_EQ(ASE_OK, driver->disposeBuffers());
+        EXPECT_EQ(0u, LastTraceLine().find("disposeBuffers -> 0 made=4 host_us p50="))
+            << LastTraceLine();
+        driver->Release();
+    }
+}
