@@ -33,11 +33,8 @@ int RunQuestionChild(const wxString& channelText, long level, long streamSeconds
     InProcessQuestioner questioner;
     DriverInfo info;
     DriverFailure failure;
-    // All the lines go out in one write, because a driver may have thousands
-    // of channels.
-    std::string facts;
-    const ChildProtocol::Sink add = [&facts](const std::string& fact) {
-        facts += facts.empty() ? fact : "\n" + fact;
+    const ChildProtocol::Sink add = [&channel](const std::string& fact) {
+        channel.Send(fact.c_str());
     };
     if ( questioner.Question(entry, info, failure) )
     {
@@ -49,9 +46,8 @@ int RunQuestionChild(const wxString& channelText, long level, long streamSeconds
     }
     else
         add(ChildProtocol::FailureLine(failure));
-    add(ChildProtocol::kPrinted);
     // The driver is released whether "release" came or the parent has gone.
-    if ( channel.Send(facts.c_str()) )
+    if ( channel.Send(ChildProtocol::kPrinted) )
         channel.ReadLine(line);
     questioner.Release(entry, failure);
     channel.Send(ChildProtocol::kReleased);
