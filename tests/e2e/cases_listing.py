@@ -204,6 +204,7 @@ CASES = [
          '@T Error: Cannot find library for CLSID={D0000000-0000-0000-0000-000000000004}\n'
          "@T Error: Can't read value of 'HKCR\\CLSID\\{E0000000-0000-0000-0000-000000000005}"
          "\\InprocServer32' (error 2: The system cannot find the file specified.)\n"
+         + system_folder +
          '@T Error: Library @SYSDIR@\\SYSTEM32\\ doesnt exist.'
          ' Your registry are propably corrupted.\n' + unmapped('\\SYSTEM32\\') +
          '@T Error: Library @DIR@ is a directory, not a file.\n'
@@ -213,5 +214,10 @@ CASES = [
          '@T Error: Library @SYSDIR@\\SYSTEM32\\relative.dll doesnt exist.'
          ' Your registry are propably corrupted.\n' + unmapped('\\SYSTEM32\\relative.dll') +
          '@T Error: Cannot find library for CLSID=\n', platforms=(platform,))
-      for platform, unmapped in (('linux', unmapped_line), ('windows', lambda path: ''))),
+      # On Windows the system folder that an empty server path names is a
+      # folder, which is said as for any other.
+      for platform, unmapped, system_folder in (
+          ('linux', unmapped_line, ''),
+          ('windows', lambda path: '',
+           '@T Error: Library @SYSDIR@\\SYSTEM32\\ is a directory, not a file.\n'))),
 ]
