@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 #include <wx/defs.h>
 
-#include "driver/drivertext.h"
 #include "platform/unicode.h"
 #include "driver/streamfigures.h"
 
@@ -18,34 +17,6 @@ namespace
 // The members stay in the order they were set, so that a line reads in the
 // struct's order.
 typedef nlohmann::ordered_json Json;
-
-int HexDigit(char c)
-{
-    if ( c >= '0' && c <= '9' )
-        return c - '0';
-    if ( c >= 'a' && c <= 'f' )
-        return c - 'a' + 10;
-    return -1;
-}
-
-// Reads bytes back from the two hex digits a byte that HexBytes wrote.
-bool ReadHexBytes(const std::string& digits, std::string& bytes)
-{
-    if ( digits.size() % 2 != 0 )
-        return false;
-    std::string read;
-    read.reserve(digits.size() / 2);
-    for ( size_t i = 0; i < digits.size(); i += 2 )
-    {
-        const int high = HexDigit(digits[i]);
-        const int low = HexDigit(digits[i + 1]);
-        if ( high < 0 || low < 0 )
-            return false;
-        read += static_cast<char>(high << 4 | low);
-    }
-    bytes = read;
-    return true;
-}
 
 // Returns the rate's 64-bit pattern, so that a driver's NaN or infinity is
 // printed as it came.
@@ -123,7 +94,7 @@ public:
     {
         const Json* field = Take(name);
         return field && field->is_string()
-            && ReadHexBytes(field->get_ref<const std::string&>(), bytes);
+            && platform::ReadHexBytes(field->get_ref<const std::string&>(), bytes);
     }
 
     bool Rate(const char* name, double& rate)
@@ -338,7 +309,7 @@ void ChildProtocol::SendAnswers(const DriverInfo& info, bool channels, const Sin
             body["group"] = channel.group;
             body["type"] = channel.type;
             body["name"] = platform::HexCodeUnits(channel.name);
-            body["rejectedName"] = HexBytes(channel.rejectedName);
+            body["rejectedName"] = platform::HexBytes(channel.rejectedName);
             sink(Line("channel", std::move(body)));
         }
     }
@@ -352,7 +323,7 @@ std::string ChildProtocol::FailureLine(const DriverFailure& failure)
     body["channel"] = failure.channel;
     body["input"] = failure.input;
     body["message"] = platform::HexCodeUnits(failure.message);
-    body["rejectedMessage"] = HexBytes(failure.rejectedMessage);
+    body["rejectedMessage"] = platform::HexBytes(failure.rejectedMessage);
     body["call"] = platform::HexCodeUnits(failure.call);
     return Line("failed", std::move(body));
 }
@@ -511,7 +482,7 @@ std::string ChildProtocol::StreamLine(const StreamFigures& figures)
         item["associatedGroup"] = source.associatedGroup;
         item["current"] = source.current;
         item["name"] = platform::HexCodeUnits(source.name);
-        item["rejectedName"] = HexBytes(source.rejectedName);
+        item["rejectedName"] = platform::HexBytes(source.rejectedName);
         sources.push_back(std::move(item));
     }
     body["clockSources"] = std::move(sources);

@@ -6,7 +6,6 @@
 
 #include "app/streamjson.h"
 #include "driver/asioerror.h"
-#include "driver/drivertext.h"
 #include "driver/sampletype.h"
 #include "platform/console.h"
 #include "platform/fileinfo.h"
@@ -238,7 +237,7 @@ void JsonReport::Channel(int32_t position, bool input, const ChannelInfo& channe
     object["sampleTypeName"] = typeName ? JsonValue(JsonText(typeName)) : JsonValue(nullptr);
     object["name"] = JsonText(channel.name);
     if ( !channel.rejectedName.empty() )
-        object["nameBytes"] = HexBytes(channel.rejectedName);
+        object["nameBytes"] = platform::HexBytes(channel.rejectedName);
     driver["details"]["channels"].push_back(std::move(object));
 }
 
@@ -278,7 +277,7 @@ JsonValue FailureJson(const DriverFailure& failure)
     if ( !failure.call.empty() )
         error["call"] = JsonText(failure.call);
     if ( !failure.rejectedMessage.empty() )
-        error["messageBytes"] = HexBytes(failure.rejectedMessage);
+        error["messageBytes"] = platform::HexBytes(failure.rejectedMessage);
     if ( failure.step == DriverFailure::kChannelInfo )
     {
         error["channel"] = failure.channel;

@@ -30,19 +30,4 @@ inline std::string RejectedDriverText(const char* buffer, size_t size, const wxS
     return std::string(buffer, length);
 }
 
-// Such bytes as text that shows them as they were: two lower-case hex
-// digits a byte.
-inline std::string HexBytes(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(2 * bytes.size());
-    for ( unsigned char byte : bytes )
-    {
-        out += digits[byte >> 4];
-        out += digits[byte & 0x0F];
-    }
-    return out;
-}
-
 #endif

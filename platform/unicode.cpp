@@ -130,4 +130,35 @@ bool ReadHexCodeUnits(const std::string& digits, wxString& text)
     return true;
 }
 
+std::string HexBytes(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * bytes.size());
+    for ( unsigned char byte : bytes )
+    {
+        out += digits[byte >> 4];
+        out += digits[byte & 0x0F];
+    }
+    return out;
+}
+
+bool ReadHexBytes(const std::string& digits, std::string& bytes)
+{
+    if ( digits.size() % 2 != 0 )
+        return false;
+    std::string read;
+    read.reserve(digits.size() / 2);
+    for ( size_t i = 0; i < digits.size(); i += 2 )
+    {
+        const int high = HexDigit(digits[i]);
+        const int low = HexDigit(digits[i + 1]);
+        if ( high < 0 || low < 0 )
+            return false;
+        read += static_cast<char>(high << 4 | low);
+    }
+    bytes = read;
+    return true;
+}
+
 } // namespace platform

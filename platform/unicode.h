@@ -35,6 +35,13 @@ std::string HexCodeUnits(const wxString& text);
 // digits do not make whole code units.
 bool ReadHexCodeUnits(const std::string& digits, wxString& text);
 
+// Bytes that a converter rejected, as text that shows them as they were:
+// two lower-case hex digits a byte.
+std::string HexBytes(const std::string& bytes);
+// The bytes back from such digits; false, with `bytes` as they were, when
+// the digits are not whole bytes.
+bool ReadHexBytes(const std::string& digits, std::string& bytes);
+
 } // namespace platform
 
 #endif
