@@ -15,6 +15,11 @@ GROWTH_NOISE = 1.15
 TARGETS = {'floor': 6.0, 'wine_prefix': 5.0, 'memory': 4.0}
 SHAPES = {False: 'keys grouped by root', True: 'HKLM and HKCR keys alternating'}
 
+# The stream: the host's time in one callback (99th percentile, median of
+# the runs), and how far the callbacks counted may be from those due.
+CALLBACK_P99_US = 20.0
+CALLBACK_COUNT_SHARE = 0.03
+
 
 def ms(seconds):
     return '%.1f' % (seconds * 1000)
@@ -80,7 +85,50 @@ def listing_rows(cases, keys):
                   'bare (MB)', '-l 1 (MB)', '(-l 1 − bare) ÷ file'], rows)
 
 
-def report(listing, prefix, large, runs, elapsed, machine):
+def stream_section(stream):
+    """The stream's table and its targets."""
+    due = stream['rate'] / stream['buffer']
+    out = ['## Streaming: `asioprobe --stream=%d` at %d Hz, buffer %d\n'
+           % (stream['seconds'], stream['rate'], stream['buffer'])]
+    out.append('The test driver streams from a thread of its own, %.0f callbacks a second, every '
+               'channel of type Int32LSB; asioprobe measures each input\'s peak, writes silence '
+               'into each output and calls `outputReady` in every callback. The time inside one '
+               'callback is the test driver\'s figure: its thread reads the steady clock right '
+               'before it calls the host and right after the host returns (trace line '
+               '`disposeBuffers ... host_us`, 0.1 µs steps). The median and 99th percentile are '
+               'each a run\'s, the median of %d runs; the longest is of all of them. *Empty host* '
+               'is the same stream with a host whose callbacks return at once '
+               '(`bench-stream-floor`): the driver\'s measurement and call alone. The callbacks '
+               'asioprobe counted (in time, after `stop` and after `disposeBuffers`) are set against '
+               'those the driver made, over all runs.\n' % (due, stream['runs']))
+    rows, counted_all, targets = [], True, []
+    for channels in sorted(stream['shapes']):
+        shape = stream['shapes'][channels]
+        time, floor = shape['time'], shape['floor_time']
+        counted = sum(r['counted'] for r in shape['probe'])
+        made = sum(r['made'] for r in shape['probe'])
+        rate = counted / len(shape['probe']) / stream['seconds']
+        counted_all = counted_all and all(
+            r['counted'] == r['made'] and abs(r['counted'] / (due * stream['seconds']) - 1) <= CALLBACK_COUNT_SHARE
+            for r in shape['probe'])
+        rows.append(['%d and %d' % (channels, channels), '%.1f' % time['p50'], '%.1f' % time['p99'],
+                     '%.1f' % time['max'], '%.1f' % floor['p50'], '%.1f' % floor['p99'],
+                     '%d of %d' % (counted, made), '%.1f' % rate])
+        targets.append(('time inside one callback with %d inputs and %d outputs, 99th percentile at '
+                        'most %g µs' % (channels, channels, CALLBACK_P99_US),
+                        time['p99'] <= CALLBACK_P99_US, '%.1f µs' % time['p99']))
+    out.append(table(['inputs and outputs', 'p50 (µs)', 'p99 (µs)', 'longest (µs)', 'empty host p50 (µs)',
+                      'empty host p99 (µs)', 'callbacks counted of made', 'counted a second'], rows))
+    out.append('')
+    every = [r for shape in stream['shapes'].values() for r in shape['probe']]
+    targets.append(('`--stream` at %d Hz, buffer %d: every callback the test driver made counted, '
+                    'each run within %d%% of %.0f a second'
+                    % (stream['rate'], stream['buffer'], round(CALLBACK_COUNT_SHARE * 100), due),
+                    counted_all, '%d of %d' % (sum(r['counted'] for r in every), sum(r['made'] for r in every))))
+    return out, targets
+
+
+def report(listing, prefix, large, runs, elapsed, machine, stream=None):
     grouped = {count: case for (count, alternating), case in listing.items() if not alternating}
     sizes = sorted(grouped)
     out = ['# Benchmarks\n']
@@ -142,6 +190,10 @@ def report(listing, prefix, large, runs, elapsed, machine):
                     % sizes[-1], linear, ''))
     if large:
         targets.append(('the %.0f MB file gives its report' % (large['size'] / 2 ** 20), large['same'], ''))
+    if stream:
+        section, stream_targets = stream_section(stream)
+        out += section
+        targets += stream_targets
     out.append('## Targets\n')
     out.append(table(['target', 'met', 'figure'],
                      [[name, 'yes' if met else '**no**', figure] for name, met, figure in targets]))
