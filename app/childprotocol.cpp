@@ -344,6 +344,32 @@ ChildProtocol::Taken ChildProtocol::TakeLine(const std::string& line, DriverInfo
     return kRefused;
 }
 
+bool ChildProtocol::ReadChannelWord(const std::string& line, bool& input, int32_t& index)
+{
+    static const char* const kDirections[] = { "output ", "input " };
+    const size_t prefix = std::strlen(kChannelPrefix);
+    if ( line.compare(0, prefix, kChannelPrefix) != 0 )
+        return false;
+    for ( size_t direction = 0; direction < WXSIZEOF(kDirections); ++direction )
+    {
+        const size_t length = std::strlen(kDirections[direction]);
+        if ( line.compare(prefix, length, kDirections[direction]) != 0 )
+            continue;
+        // The digits alone, as the child writes them: no sign, no space.
+        const std::string digits = line.substr(prefix + length);
+        if ( digits.empty() || digits.size() > 10
+             || digits.find_first_not_of("0123456789") != std::string::npos )
+            return false;
+        const unsigned long long value = std::stoull(digits);
+        if ( value > uint64_t(INT32_MAX) )
+            return false;
+        input = direction == 1;
+        index = int32_t(value);
+        return true;
+    }
+    return false;
+}
+
 bool ChildProtocol::IsComplete(const DriverInfo& info, bool channels)
 {
     // The child questions the first kMaxQuestionedChannels of each

@@ -4,6 +4,9 @@
 //
 //   parent -> child   {"driver":{...}}   the entry to question, as the scan found it
 //   child -> parent   in <call>          the driver call it is about to make
+//   child -> parent   channel input|output <index>   after "in getChannelInfo":
+//                                        the channel it asks about
+//   child -> parent   returned           the call has returned
 //   child -> parent   {"details":{...}}, {"channel":{...}}   the answers, or
 //                     {"failed":{...}}   where questioning stopped
 //   child -> parent   {"stream":{...}}   with --stream, the stream's figures
@@ -27,11 +30,12 @@
 // refused whole: both sides are the same build.
 //
 // The control words are plain text, because platform/*/drivercall.cpp
-// writes "in <call>" where it may not allocate; a new control word needs
+// writes "in <call>", the channel and "returned" where it may not allocate; a new control word needs
 // only a constant below and its case in ChildQuestioner::Expect.
 #ifndef ASIOPROBE_APP_CHILDPROTOCOL_H
 #define ASIOPROBE_APP_CHILDPROTOCOL_H
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -45,11 +49,23 @@ class ChildProtocol
 public:
     typedef std::function<void(const std::string& line)> Sink;
 
-    // The control words. kCallPrefix is followed by the call's name.
+    // The control words. kCallPrefix is followed by the call's name,
+    // kChannelPrefix by the direction and the index of a channel.
     static constexpr const char* kCallPrefix = "in ";
+    static constexpr const char* kChannelPrefix = "channel ";
+    static constexpr const char* kReturned = "returned";
     static constexpr const char* kPrinted = "printed";
     static constexpr const char* kRelease = "release";
     static constexpr const char* kReleased = "released";
+
+    // The call that driver/stream.cpp names while the stream runs: the
+    // tool's own wait, whose time the deadline holds, and no call that a
+    // driver might not return from.
+    static constexpr const char* kStreamWait = "the stream";
+
+    // A channel word: "channel input 3", "channel output 0". False, and
+    // `input` and `index` as they were, for any other line.
+    static bool ReadChannelWord(const std::string& line, bool& input, int32_t& index);
 
     // The entry as the parent's scan found it, so that the child reads no
     // registry of its own.

@@ -14,6 +14,10 @@ namespace
 {
 
 const size_t kCallPrefixLength = std::strlen(ChildProtocol::kCallPrefix);
+// How long a call in progress at the deadline may still take to return:
+// long enough for a driver that is merely slow in every call to show it,
+// short enough that a stopped driver is stopped near the time asked for.
+const long long kReturnGraceMilliseconds = 1000;
 
 long long Now()
 {
@@ -25,7 +29,8 @@ long long Now()
 
 ChildQuestioner::ChildQuestioner(const IsolationOptions& isolation, const wxString& program, int bits)
     : options(isolation), executable(program), viewBits(bits), anyFailed(false), deadline(0),
-      childFailed(false), streamed(false)
+      channelNamed(false), channelInput(false), channelIndex(0), inCall(false), childFailed(false),
+      streamed(false)
 {
 }
 
@@ -59,6 +64,8 @@ bool ChildQuestioner::FailToStart(const DriverEntry& entry, const wxString& reas
 bool ChildQuestioner::Question(DriverEntry& entry, DriverInfo& info, DriverFailure& failure)
 {
     lastCall.clear();
+    channelNamed = false;
+    inCall = false;
     childFailed = false;
     failure = DriverFailure();
     wxString channel, error;
@@ -139,9 +146,9 @@ bool ChildQuestioner::Expect(const DriverEntry& entry, const char* expected, Dri
             case platform::ChannelWait::Line:
                 if ( line == expected )
                     return true;
-                if ( line.compare(0, kCallPrefixLength, ChildProtocol::kCallPrefix) == 0 )
-                    lastCall = line.substr(kCallPrefixLength);
-                else if ( info && ChildProtocol::TakeStreamLine(line, streamFigures) )
+                if ( TakeCallWord(line) )
+                    break;
+                if ( info && ChildProtocol::TakeStreamLine(line, streamFigures) )
                     streamed = true;
                 else if ( info && ChildProtocol::TakeLine(line, *info, failure)
                                       == ChildProtocol::kFailure )
@@ -157,8 +164,48 @@ bool ChildQuestioner::Expect(const DriverEntry& entry, const char* expected, Dri
     }
 }
 
+bool ChildQuestioner::TakeCallWord(const std::string& line)
+{
+    if ( line.compare(0, kCallPrefixLength, ChildProtocol::kCallPrefix) == 0 )
+    {
+        lastCall = line.substr(kCallPrefixLength);
+        channelNamed = false;
+        inCall = true;
+        return true;
+    }
+    if ( line == ChildProtocol::kReturned )
+    {
+        inCall = false;
+        return true;
+    }
+    if ( ChildProtocol::ReadChannelWord(line, channelInput, channelIndex) )
+    {
+        channelNamed = true;
+        return true;
+    }
+    return false;
+}
+
+void ChildQuestioner::AwaitReturn()
+{
+    const long long end = Now() + kReturnGraceMilliseconds;
+    while ( inCall )
+    {
+        std::string line;
+        const long long left = end - Now();
+        if ( left <= 0 || child->ReadLine(left, line) != platform::ChannelWait::Line )
+            return;
+        TakeCallWord(line);
+    }
+}
+
 void ChildQuestioner::Stop(const DriverEntry& entry, DriverFailure& failure)
 {
+    // The stream's wait ends by itself: a deadline that passes in it was
+    // spent before it.
+    const bool waiting = lastCall == ChildProtocol::kStreamWait;
+    if ( inCall && !waiting )
+        AwaitReturn();
     child->Stop();
     child.reset();
     failure = DriverFailure();
@@ -168,10 +215,21 @@ void ChildQuestioner::Stop(const DriverEntry& entry, DriverFailure& failure)
     if ( lastCall.empty() )
         Fail(wxString::Format(wxGetTranslation("Driver \"%s\" did not answer within %ld s; it was stopped."),
                               entry.GetName(), options.timeoutSeconds));
-    else
+    else if ( inCall && !waiting )
         Fail(wxString::Format(
             wxGetTranslation("Driver \"%s\" did not answer in %s within %ld s; it was stopped."),
             entry.GetName(), failure.call, options.timeoutSeconds));
+    else
+    {
+        const wxString reached = !channelNamed ? failure.call
+            : wxString::Format(wxGetTranslation("%s of %s channel %ld"), failure.call,
+                               channelInput ? wxGetTranslation("input") : wxGetTranslation("output"),
+                               long(channelIndex));
+        Fail(wxString::Format(
+            wxGetTranslation("Driver \"%s\" did not finish within %ld s (it had reached %s);"
+                             " it was stopped."),
+            entry.GetName(), options.timeoutSeconds, reached));
+    }
 }
 
 bool ChildQuestioner::ReportEnd(const DriverEntry& entry, bool complete, DriverFailure& failure)
@@ -186,11 +244,23 @@ bool ChildQuestioner::ReportEnd(const DriverEntry& entry, bool complete, DriverF
     if ( complete && !end.crashed && end.status == 0 )
         return true;
 
-    const wxString call = lastCall.empty() ? wxString()
+    // Once the last call has returned, no call is in progress: the driver's
+    // own thread ended the process.
+    const bool between = !inCall && !lastCall.empty();
+    const wxString call = lastCall.empty() || between ? wxString()
         : wxString::Format(wxGetTranslation(" in %s"), wxString::FromUTF8(lastCall));
     failure = DriverFailure();
-    failure.call = wxString::FromUTF8(lastCall);
-    if ( end.crashed )
+    if ( !between )
+        failure.call = wxString::FromUTF8(lastCall);
+    if ( end.crashed && between )
+    {
+        failure.step = DriverFailure::kCrash;
+        failure.message = end.cause;
+        Fail(wxString::Format(
+            wxGetTranslation("Driver \"%s\" crashed (in a thread of its own) between driver calls"
+                             " (%s)."), entry.GetName(), end.cause));
+    }
+    else if ( end.crashed )
     {
         failure.step = DriverFailure::kCrash;
         failure.message = end.cause;

@@ -53,6 +53,12 @@ private:
     // Waits for the child to end and lets it go. It reports how the child
     // ended unless the child's report was `complete` and it ended well.
     bool ReportEnd(const DriverEntry& entry, bool complete, DriverFailure& failure);
+    // Takes a control word about the child's driver calls; false for any
+    // other line.
+    bool TakeCallWord(const std::string& line);
+    // Once the deadline has passed with a call in progress: waits a little
+    // for that call to return, taking what the child sends meanwhile.
+    void AwaitReturn();
     // Stops the child once the deadline has passed, reports that, and lets
     // the child go.
     void Stop(const DriverEntry& entry, DriverFailure& failure);
@@ -65,6 +71,12 @@ private:
     std::unique_ptr<platform::ChildProcess> child;
     long long deadline;
     std::string lastCall;
+    // The channel of the last call when it was a getChannelInfo.
+    bool channelNamed;
+    bool channelInput;
+    int32_t channelIndex;
+    // The last call has not returned.
+    bool inCall;
     // This is set when the child sent a failure of its own before "printed".
     bool childFailed;
     // The child's stream figures, when it sent them.

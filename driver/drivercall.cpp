@@ -4,12 +4,12 @@
 
 #include "platform/drivercall.h"
 
-DriverCall::DriverCall(const wxString& driver, const char* call)
+DriverCall::DriverCall(const wxString& driver, const char* call, long channel, bool input)
 {
     const char* name = std::setlocale(LC_ALL, nullptr);
     locale = name ? name : "";
     std::fegetenv(&environment);
-    platform::EnterDriverCall(driver, call);
+    platform::EnterDriverCall(driver, call, channel, input);
 }
 
 DriverCall::~DriverCall()

@@ -14,8 +14,9 @@
 class DriverCall
 {
 public:
-    // `call` is a literal naming the call, as the reports print it.
-    DriverCall(const wxString& driver, const char* call);
+    // `call` is a literal naming the call, as the reports print it; a
+    // getChannelInfo call also names its channel's index and direction.
+    DriverCall(const wxString& driver, const char* call, long channel = -1, bool input = false);
     ~DriverCall();
     DriverCall(const DriverCall&) = delete;
     DriverCall& operator=(const DriverCall&) = delete;

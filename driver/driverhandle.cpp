@@ -224,7 +224,7 @@ ASIOError DriverEntry::getChannelInfo(ASIOChannelInfo* info)
 {
     if ( driver )
     {
-        const DriverCall call(name, "getChannelInfo");
+        const DriverCall call(name, "getChannelInfo", info->channel, info->isInput != ASIOFalse);
         return driver->getChannelInfo(info);
     }
     info->channelGroup = -1;

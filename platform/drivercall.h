@@ -19,9 +19,11 @@ const int kDriverEndedRunStatus = 2;
 void InstallDriverCallReports();
 
 // In a child that questions one driver for its parent: each call is named
-// to the parent ("in <call>") over the channel before it is made, and the
-// parent reports a crash, a hang or an exit, which keeps the driver's own
-// status.
+// to the parent ("in <call>", for getChannelInfo followed by "channel
+// input|output <index>") over the channel before it is made, and "returned"
+// follows when it returns, so that the parent can tell a call that did not
+// return from a driver that was slow between calls. The parent reports a
+// crash, a hang or an exit, which keeps the driver's own status.
 void SendDriverCallReports(const ParentChannel& channel);
 
 // Once a driver's instance is made: the module (shared library or DLL)
@@ -32,8 +34,10 @@ void SendDriverCallReports(const ParentChannel& channel);
 void NoteDriverModule(const wxString& driver, const void* code);
 
 // The call in progress, a literal; the driver's name is kept until another
-// driver's call begins.
-void EnterDriverCall(const wxString& driver, const char* call);
+// driver's call begins. A getChannelInfo call names the channel asked
+// about, its index `channel` and whether it is an input; -1 is no channel.
+void EnterDriverCall(const wxString& driver, const char* call, long channel = -1,
+                     bool input = false);
 void LeaveDriverCall();
 
 } // namespace platform

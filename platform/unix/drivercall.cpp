@@ -39,9 +39,6 @@ wxString notedName;
 long utcOffset = 0;
 std::atomic<const char*> currentCall(nullptr);
 int parentChannel = -1;
-// The call last named to the parent: a run of one call (a channel each)
-// is named once.
-const char* namedCall = nullptr;
 
 // A driver's library as loaded: the span of its segments. A row is
 // written whole before the count that publishes it grows, so a handler on
@@ -73,6 +70,24 @@ public:
     {
         while ( *text && length < sizeof(bytes) - 1 )
             bytes[length++] = *text++;
+    }
+    void AddNumber(long value)
+    {
+        // Room for the digits of the largest long and its sign.
+        char digits[24];
+        char* first = digits + sizeof(digits) - 1;
+        *first = 0;
+        const bool negative = value < 0;
+        unsigned long rest = negative ? 0UL - static_cast<unsigned long>(value)
+                                      : static_cast<unsigned long>(value);
+        do
+        {
+            *--first = char('0' + rest % 10);
+            rest /= 10;
+        } while ( rest );
+        if ( negative )
+            *--first = '-';
+        Add(first);
     }
     void AddTwoDigits(long value)
     {
@@ -107,12 +122,20 @@ void AddTimeStamp(Line& line)
     line.Add(": ");
 }
 
-void TellParent(const char* call)
+// The call and its channel go out in one write, as the words of
+// app/childprotocol.h.
+void TellParent(const char* call, long channel, bool input)
 {
     Line line;
     line.Add("in ");
     line.Add(call);
     line.Add("\n");
+    if ( channel >= 0 )
+    {
+        line.Add(input ? "channel input " : "channel output ");
+        line.AddNumber(channel);
+        line.Add("\n");
+    }
     line.WriteTo(parentChannel);
 }
 
@@ -296,7 +319,7 @@ void NoteDriverModule(const wxString& driver, const void* code)
     moduleCount.store(count + 1);
 }
 
-void EnterDriverCall(const wxString& driver, const char* call)
+void EnterDriverCall(const wxString& driver, const char* call, long channel, bool input)
 {
     if ( driver != notedName )
     {
@@ -310,17 +333,22 @@ void EnterDriverCall(const wxString& driver, const char* call)
         utcOffset = localtime_r(&now, &local) ? local.tm_gmtoff : 0;
     }
     // Before the call, so that a hang names it as a crash does.
-    if ( parentChannel >= 0 && call != namedCall )
-    {
-        namedCall = call;
-        TellParent(call);
-    }
+    if ( parentChannel >= 0 )
+        TellParent(call, channel, input);
     currentCall.store(call);
 }
 
 void LeaveDriverCall()
 {
     currentCall.store(nullptr);
+    // After the call, so that a crash in a thread of the driver's from now
+    // on is not blamed on the call.
+    if ( parentChannel >= 0 )
+    {
+        Line line;
+        line.Add("returned\n");
+        line.WriteTo(parentChannel);
+    }
 }
 
 } // namespace platform

@@ -28,9 +28,6 @@ wxString notedName;
 std::wstring driverName;
 std::atomic<const char*> currentCall(nullptr);
 HANDLE parentChannel = nullptr;
-// The call last named to the parent: a run of one call (a channel each)
-// is named once.
-const char* namedCall = nullptr;
 
 // A driver's DLL as loaded: the span of its image. A row is written whole
 // before the count that publishes it grows.
@@ -95,9 +92,14 @@ std::wstring Widened(const char* text)
     return std::wstring(text, text + strlen(text));
 }
 
-void TellParent(const char* call)
+// The call and its channel go out in one write, as the words of
+// app/childprotocol.h.
+void TellParent(const char* call, long channel, bool input)
 {
-    WriteBytes(parentChannel, std::string("in ") + call + "\n");
+    std::string words = std::string("in ") + call + "\n";
+    if ( channel >= 0 )
+        words += (input ? "channel input " : "channel output ") + std::to_string(channel) + "\n";
+    WriteBytes(parentChannel, words);
 }
 
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception)
@@ -195,7 +197,7 @@ void NoteDriverModule(const wxString& driver, const void* code)
     moduleCount.store(count + 1);
 }
 
-void EnterDriverCall(const wxString& driver, const char* call)
+void EnterDriverCall(const wxString& driver, const char* call, long channel, bool input)
 {
     if ( driver != notedName )
     {
@@ -203,17 +205,18 @@ void EnterDriverCall(const wxString& driver, const char* call)
         driverName = VisibleText(driver).ToStdWstring();
     }
     // Before the call, so that a hang names it as a crash does.
-    if ( parentChannel && call != namedCall )
-    {
-        namedCall = call;
-        TellParent(call);
-    }
+    if ( parentChannel )
+        TellParent(call, channel, input);
     currentCall.store(call);
 }
 
 void LeaveDriverCall()
 {
     currentCall.store(nullptr);
+    // After the call, so that a crash in a thread of the driver's from now
+    // on is not blamed on the call.
+    if ( parentChannel )
+        WriteBytes(parentChannel, "returned\n");
 }
 
 } // namespace platform

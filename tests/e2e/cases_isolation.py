@@ -94,6 +94,18 @@ WITH_VERSIONS = 'Found 3 ASIO driver(s).\n' + SEP + ''.join(
 # A's library is a copy of the test driver's of its own.
 A_LIBRARY = '@DRIVER:copy-of-driver.dll@'
 OWN_LIBRARY_FOR_A = THREE.replace('@="@DRIVER@"', f'@="{A_LIBRARY}"', 1)
+ONE_A = drivers_registry(('A first', SAMPLE))
+A_UNANSWERED = 'Found 1 ASIO driver(s).\n' + SEP + listed('A first', SAMPLE) + SEP
+
+
+def whole_report_of_a(run):
+    """A's block is out to its last channel."""
+    return None if run.stdout.startswith('Found 1 ASIO driver(s).\n') and \
+        run.stdout.endswith('Output channel 999 active\n\tName: Out 1000\n'
+                            '\tSample type: 18 (ASIOSTInt32LSB)\n\tChannel group: 0\n' + SEP) \
+        else 'the report lacks the end of A\'s block:\n' + run.stdout[-400:]
+
+
 CHILD_ENDS_FIRST = 'each child has ended before its driver\'s thread crashes'
 IN_ISOLATION_TABLE = 'the run with --isolate is in the table of misbehaving drivers above'
 
@@ -122,6 +134,35 @@ CASES = [
                       error('ended the process in getChannels before its report was complete'
                             ' (exit status 0).'),
                       env=EXIT_ENV, checks=[ends_with(SECOND, 'getChannels -> _Exit 0')]),
+
+    # The deadline passes while a call is in progress that then returns:
+    # the driver is slow throughout, and the line says where it had got to.
+    # A deadline that passes in the stream's wait, which the deadline holds,
+    # was spent before the wait.
+    Case('isolated: the deadline passes in a call that returns', ['--timeout=2', '-l', '3'],
+         registry_text=ONE_A, stdout=A_UNANSWERED,
+         stderr='@T Error: Driver "A first" did not finish within 2 s (it had reached'
+                ' getChannelInfo of input channel 0); it was stopped.\n',
+         status=DRIVER_FAILED_STATUS,
+         scripts={SAMPLE: script('channels 1 0', 'sleep init 1200', 'sleep getChannelInfo 900')},
+         checks=[finished_within(6)], not_isolated='run with --timeout, which isolates'),
+    Case('isolated: the deadline passes in the stream\'s wait',
+         ['--timeout=1', '--stream=3', '-l', '2'], registry_text=ONE_A, stdout=A_UNANSWERED,
+         stderr='@T Error: Driver "A first" did not finish within 1 s (it had reached the stream);'
+                ' it was stopped.\n',
+         status=DRIVER_FAILED_STATUS, scripts={SAMPLE: script('sleep init 1500')},
+         checks=[trace_has(SAMPLE, 'start -> 0'), finished_within(8)],
+         not_isolated='run with --timeout, which isolates'),
+    # A's thread crashes while the report of A's answers waits for its
+    # reader, when A's process has returned from every call.
+    Case('isolated: a thread of the driver crashes between calls', ['--isolate', '-l', '3'],
+         registry_text=ONE_A, stdout_to='late reader', compare_stdout=False,
+         stderr='@T Error: Driver "A first" crashed (in a thread of its own) between driver calls'
+                ' (signal 11, Segmentation fault).\n',
+         status=DRIVER_FAILED_STATUS, env=CRASH_ENV,
+         scripts={SAMPLE: script('channels 1000 1000', 'crashThread init 300')},
+         checks=[ends_with(SAMPLE, 'init thread -> crash'), whole_report_of_a],
+         platforms=('linux',), not_isolated='run with --isolate already'),
 
     # --timeout alone isolates; a time-out below one second is refused.
     Case('timeout implies isolate', ['--timeout=1', '-l', '2'], registry_text=THREE,

@@ -42,6 +42,9 @@ from typing import Callable, Dict, List, Optional
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'fixtures')
 PLACEHOLDER = re.compile(r'@(DIR|DRIVER(?::[^@]+)?|SYSDIR|FILE:[^@]+|FIFO:[^@]+|MISSING:[^@]+|SIZE:[^@]+|MTIME:[^@]+)@')
 TIMESTAMP = re.compile(r'^\d\d:\d\d:\d\d: ', re.M)
+# Long beside a driver's start-up and questioning, short beside a case's
+# own time-out.
+LATE_READER_SECONDS = 2
 
 
 @dataclass
@@ -78,7 +81,10 @@ class Case:
     own_binary: bool = False
     # Linux only: standard output is '/dev/full', a 'closed pipe' (its
     # reader gone) or a pipe whose reader goes after the 'first line' (as
-    # `| head -1`) instead of a file; what it got is then ''.
+    # `| head -1`) instead of a file; what it got is then ''. A 'late
+    # reader' pipe is read only after LATE_READER_SECONDS, so that a report
+    # larger than the pipe holds keeps the tool waiting; what it got is the
+    # run's standard output.
     stdout_to: Optional[str] = None
     # Linux only: the registry comes from a pipe, as a shell's
     # ASIOPROBE_REGISTRY=<(cat export.reg) gives it, readable once.
@@ -173,10 +179,21 @@ class LinuxTarget:
             binary = os.path.join(case_dir, 'asioprobe')
             shutil.copy(self.asioprobe, binary)
         reader_thread = None
+        late_output = []
         if case.stdout_to == 'closed pipe':
             reader, writer = os.pipe()
             os.close(reader)
             out = os.fdopen(writer, 'wb')
+        elif case.stdout_to == 'late reader':
+            reader, writer = os.pipe()
+            out = os.fdopen(writer, 'wb')
+
+            def read_late(fd=reader):
+                time.sleep(LATE_READER_SECONDS)
+                with os.fdopen(fd, 'rb') as pipe:
+                    late_output.append(pipe.read())
+            reader_thread = threading.Thread(target=read_late)
+            reader_thread.start()
         elif case.stdout_to == 'first line':
             reader, writer = os.pipe()
             out = os.fdopen(writer, 'wb')
@@ -207,6 +224,8 @@ class LinuxTarget:
                                     preexec_fn=limit)
         if reader_thread:
             reader_thread.join()
+        if case.stdout_to == 'late reader':
+            return b''.join(late_output), result.stderr, result.returncode
         if case.stdout_to:
             return b'', result.stderr, result.returncode
         with open(out_path, 'rb') as out:

@@ -61,6 +61,11 @@ PROCESS_LINES = [
      'start', ('message',)),
     (re.compile(r'Driver ".*" did not answer(?: in (\S+))? within (\d+) s; it was stopped\.'),
      'timeout', ('call', 'timeoutSeconds')),
+    (re.compile(r'Driver ".*" did not finish within (\d+) s \(it had reached (\S+|the stream)'
+                r'(?: of (?:input|output) channel \d+)?\); it was stopped\.'),
+     'timeout', ('timeoutSeconds', 'call')),
+    (re.compile(r'Driver ".*" crashed \(in a thread of its own\) between driver calls \((.*)\)\.'),
+     'crash', ('message',)),
     (re.compile(r'Driver ".*" crashed(?: in (\S+))? \((.*)\)\.'), 'crash', ('call', 'message')),
     (re.compile(r'Driver ".*" ended the process(?: in (\S+))? before its report was complete'
                 r'(?: \(exit status (-?\d+)\))?\.'), 'exit', ('call', 'exitStatus')),
@@ -441,4 +446,7 @@ NO_JSON_FORM = {
     # The child's report goes to the parent, not to its standard output, so
     # it cannot find that closed.
     'isolated: closed standard output in init',
+    # Its text report is checked by its end alone, so there is no whole
+    # report to hold the document against.
+    'isolated: a thread of the driver crashes between calls',
 }

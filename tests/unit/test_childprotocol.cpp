@@ -208,3 +208,31 @@ TEST(ChildProtocol, AGarbledLineIsRefusedWhole)
         EXPECT_EQ("kept", entry.GetName()) << line;
     }
 }
+
+// The channel word, as the child's crash-safe writer spells it; anything
+// else is refused and leaves the reader's values alone.
+TEST(ChildProtocol, ReadsTheChannelWordAndNothingElse)
+{
+    bool input = false;
+    int32_t index = -1;
+    ASSERT_TRUE(ChildProtocol::ReadChannelWord("channel input 70000", input, index));
+    EXPECT_TRUE(input);
+    EXPECT_EQ(70000, index);
+    ASSERT_TRUE(ChildProtocol::ReadChannelWord("channel output 2147483647", input, index));
+    EXPECT_FALSE(input);
+    EXPECT_EQ(2147483647, index);
+
+    static const char* const kRefused[] = {
+        "channel input", "channel input ", "channel input -1", "channel input +3",
+        "channel input 3 ", "channel input 2147483648", "channel input 99999999999",
+        "channel sideways 3", "channel  input 3", "in getChannelInfo", "returned", "",
+    };
+    for ( const char* line : kRefused )
+    {
+        input = true;
+        index = 7;
+        EXPECT_FALSE(ChildProtocol::ReadChannelWord(line, input, index)) << line;
+        EXPECT_TRUE(input) << line;
+        EXPECT_EQ(7, index) << line;
+    }
+}
