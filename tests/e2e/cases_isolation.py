@@ -162,7 +162,8 @@ CASES = [
          status=DRIVER_FAILED_STATUS, env=CRASH_ENV,
          scripts={SAMPLE: script('channels 1000 1000', 'crashThread init 300')},
          checks=[ends_with(SAMPLE, 'init thread -> crash'), whole_report_of_a],
-         platforms=('linux',), not_isolated='run with --isolate already'),
+         platforms=('linux',), not_isolated='run with --isolate already',
+         unwrapped_only='the thread crashes 300 ms after init, while the report waits'),
 
     # --timeout alone isolates; a time-out below one second is refused.
     Case('timeout implies isolate', ['--timeout=1', '-l', '2'], registry_text=THREE,

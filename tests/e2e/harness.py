@@ -93,6 +93,10 @@ class Case:
     # (RLIMIT_AS), unless a wrapper or a sanitizer, which reserve far more
     # for themselves, is in the way.
     address_space_mb: Optional[int] = None
+    # Why the case needs the binary at its own speed, if it does: a case that
+    # times a driver's thread against the tool's calls is left out of a run
+    # under a wrapper (valgrind), which slows the tool but not the clock.
+    unwrapped_only: Optional[str] = None
 
 
 @dataclass

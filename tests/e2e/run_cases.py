@@ -39,6 +39,8 @@ def main():
         + cases_views.NATIVE + cases_support.CASES + cases_exit.CASES) + cases_isolation.CASES
     cases += json_model.variants(cases, dict(cases_json.EXTRA_CHECKS, **cases_views.JSON_CHECKS))
     cases += cases_json.CASES + cases_progress.cases(wrapped=bool(options.wrapper))
+    if options.wrapper:
+        cases = [case for case in cases if not case.unwrapped_only]
     return 0 if harness.run_all(cases, cases_progress.TerminalTarget(target), options.only,
                                 options.jobs) else 1
 
