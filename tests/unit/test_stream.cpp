@@ -91,9 +91,10 @@ TEST(Stream, StepsEndAtAFailureButAlwaysUndo)
         { "start -995\n", false, "getClockSources=0 createBuffers=0 getLatencies=0 start=-995 disposeBuffers=0" },
         { "stop -999\n", false, "getClockSources=0 createBuffers=0 getLatencies=0 start=0 stop=-999 disposeBuffers=0" },
         { "disposeBuffers -997\n", false, "getClockSources=0 createBuffers=0 getLatencies=0 start=0 stop=0 disposeBuffers=-997" },
-        // The two questions do not end the stream.
-        { "getClockSources -1000\nlatencies 1 2 -1000\n", true,
-          "getClockSources=-1000 createBuffers=0 getLatencies=-1000 start=0 stop=0 disposeBuffers=0" },
+        // The two questions end it as well.
+        { "getClockSources -1000\n", false, "getClockSources=-1000" },
+        { "streamLatencies 1 2 -1000\n", false,
+          "getClockSources=0 createBuffers=0 getLatencies=-1000 disposeBuffers=0" },
         { "stream none\n", false, "getClockSources=0 createBuffers=0 getLatencies=0 start=0 stop=0 disposeBuffers=0" },
     };
     for ( const auto& c : cases )
@@ -103,7 +104,9 @@ TEST(Stream, StepsEndAtAFailureButAlwaysUndo)
         EXPECT_EQ(c.streamed, run.streamed) << c.script;
         EXPECT_EQ(c.steps, Steps(run.figures)) << c.script;
         if ( run.figures.steps[kStepStart].called && !AsioFailed(run.figures.steps[kStepStart].result) )
+        {
             EXPECT_NE("", run.Line("stop -> ")) << c.script;
+        }
     }
 }
 
