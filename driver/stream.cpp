@@ -136,10 +136,7 @@ void TakeRecord(const StreamSession& session, StreamFigures& figures)
     figures.rateChanges = record.RateChanges();
     figures.lastRateChange = record.LastRate();
     for ( int32_t i = 0; i < session.inputs; ++i )
-    {
-        figures.peakMeasured.push_back(IsPeakMeasured(session.types[i]));
-        figures.peaks.push_back(record.Peak(i));
-    }
+        figures.peaks[i] = record.Peak(i);
     ComputeCallbackFigures(record.Rows(), record.KeptRows(), figures);
 }
 
@@ -153,6 +150,12 @@ bool RunStream(DriverEntry& entry, const StreamSettings& settings, StreamFigures
     figures.inputs = int32_t(settings.inputTypes.size());
     figures.outputs = int32_t(settings.outputTypes.size());
     figures.seconds = settings.seconds;
+    // Every input has its peak, also when the stream ends before start.
+    for ( ASIOSampleType type : settings.inputTypes )
+    {
+        figures.peakMeasured.push_back(IsPeakMeasured(type));
+        figures.peaks.push_back(0.0);
+    }
 
     if ( !ReadClockSources(entry, figures) )
         return false;

@@ -61,7 +61,7 @@ PROCESS_LINES = [
      'start', ('message',)),
     (re.compile(r'Driver ".*" did not answer(?: in (\S+))? within (\d+) s; it was stopped\.'),
      'timeout', ('call', 'timeoutSeconds')),
-    (re.compile(r'Driver ".*" crashed(?: in (\S+))? \((.*)\)\.'), 'crash', ('call', 'message')),
+    (re.compile(r'Driver ".*" crashed(?: in (\S+|the stream))? \((.*)\)\.'), 'crash', ('call', 'message')),
     (re.compile(r'Driver ".*" ended the process(?: in (\S+))? before its report was complete'
                 r'(?: \(exit status (-?\d+)\))?\.'), 'exit', ('call', 'exitStatus')),
 ]
@@ -353,8 +353,9 @@ def differences(expected, actual, utf8, where=''):
 
 
 def level_of(args):
-    """The dump level the arguments ask for, as the tool reads them."""
-    level = 1
+    """The dump level the arguments ask for, as the tool reads them: 1, or
+    2 with --stream, unless a level is given."""
+    level = 2 if any(arg.startswith('--stream') for arg in args) else 1
     for i, arg in enumerate(args):
         match = re.fullmatch(r'(?:-l|/l|--level=)(-?\d+)', arg)
         if match:
@@ -441,4 +442,8 @@ NO_JSON_FORM = {
     # The child's report goes to the parent, not to its standard output, so
     # it cannot find that closed.
     'isolated: closed standard output in init',
+    # Its stream lines are checked in the text run; the model of the text
+    # report has one driver's block before the lines it leaves out.
+    'stream: a failing stream does not stop the next driver',
+    'stream: a failing stream does not stop the next driver [--isolate]',
 }
