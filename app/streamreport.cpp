@@ -29,9 +29,6 @@ wxString RateText(double rate)
 
 wxString ClockSourcesLine(const StreamFigures& f)
 {
-    const StreamStep& step = f.steps[kStepGetClockSources];
-    if ( AsioFailed(step.result) )
-        return wxGetTranslation("Clock sources: ") + StepFailure(kStepGetClockSources, step.result) + "\n";
     wxString line = wxGetTranslation("Clock sources: ");
     if ( f.clockSources.empty() )
         line += wxGetTranslation("none");
@@ -45,6 +42,12 @@ wxString ClockSourcesLine(const StreamFigures& f)
     if ( f.clockSourceCount > int32_t(f.clockSources.size()) && !f.clockSources.empty() )
         line += wxString::Format(wxGetTranslation(" (%d reported)"), f.clockSourceCount);
     return line + "\n";
+}
+
+wxString LatenciesLine(const StreamFigures& f)
+{
+    return wxString::Format(wxGetTranslation("Latencies while streaming: input %d, output %d\n"),
+                            f.inputLatency, f.outputLatency);
 }
 
 wxString CallbacksLine(const StreamFigures& f)
@@ -131,31 +134,49 @@ wxString PeaksLine(const DriverInfo& info, const StreamFigures& f)
     return line + "\n";
 }
 
+// "Stream: stop failed: ASE_HWMalfunction (-999)" for each step that failed
+// from `first` on.
+wxString FailureLines(const StreamFigures& f, int first)
+{
+    wxString text;
+    for ( int i = first; i < kStreamStepCount; ++i )
+    {
+        const StreamStep& step = f.steps[i];
+        if ( step.called && AsioFailed(step.result) )
+            text += wxGetTranslation("Stream: ") + StepFailure(StreamStepKind(i), step.result) + "\n";
+    }
+    return text;
+}
+
+bool Succeeded(const StreamFigures& f, StreamStepKind step)
+{
+    return f.steps[step].called && !AsioFailed(f.steps[step].result);
+}
+
 } // anonymous namespace
 
 wxString StreamReportText(const DriverInfo& info, const StreamFigures& f)
 {
     const StreamStepKind failed = f.FailedStep();
-    const bool started = f.steps[kStepStart].called && !AsioFailed(f.steps[kStepStart].result);
     wxString text;
-    if ( !started && failed != kStreamStepCount )
+    // A step before start that failed ended the stream: its line comes
+    // first, then what the steps before it found, then a failed undo.
+    if ( !Succeeded(f, kStepStart) && failed != kStreamStepCount )
+    {
         text += wxGetTranslation("Stream: ") + StepFailure(failed, f.steps[failed].result) + "\n";
-    else
-        text += wxString::Format(
-            wxGetTranslation("Stream: %s Hz, buffer %d (%.2f ms), %d inputs, %d outputs, %.2f s\n"),
-            RateText(f.sampleRate), f.bufferSize,
-            f.sampleRate > 0 ? 1000.0 * f.bufferSize / f.sampleRate : 0.0, f.inputs, f.outputs,
-            f.elapsedSeconds);
+        if ( Succeeded(f, kStepGetClockSources) )
+            text += ClockSourcesLine(f);
+        if ( Succeeded(f, kStepGetLatencies) )
+            text += LatenciesLine(f);
+        return text + FailureLines(f, failed + 1);
+    }
+    text += wxString::Format(
+        wxGetTranslation("Stream: %s Hz, buffer %d (%.2f ms), %d inputs, %d outputs, %.2f s\n"),
+        RateText(f.sampleRate), f.bufferSize,
+        f.sampleRate > 0 ? 1000.0 * f.bufferSize / f.sampleRate : 0.0, f.inputs, f.outputs,
+        f.elapsedSeconds);
     text += ClockSourcesLine(f);
-    const StreamStep& latencies = f.steps[kStepGetLatencies];
-    if ( latencies.called )
-        text += AsioFailed(latencies.result)
-            ? wxGetTranslation("Latencies while streaming: ")
-                  + StepFailure(kStepGetLatencies, latencies.result) + "\n"
-            : wxString::Format(wxGetTranslation("Latencies while streaming: input %d, output %d\n"),
-                               f.inputLatency, f.outputLatency);
-    if ( !started )
-        return text;
+    text += LatenciesLine(f);
     if ( f.callbacks == 0 )
         text += wxString::Format(wxGetTranslation("Stream: no callback within %d s\n"), f.seconds);
     else
@@ -166,7 +187,5 @@ wxString StreamReportText(const DriverInfo& info, const StreamFigures& f)
     text += MessagesLine(f);
     if ( f.callbacks )
         text += PeaksLine(info, f);
-    if ( failed != kStreamStepCount )
-        text += wxGetTranslation("Stream: ") + StepFailure(failed, f.steps[failed].result) + "\n";
-    return text;
+    return text + FailureLines(f, kStepStop);
 }

@@ -29,7 +29,7 @@ size_t RowCapacity(const StreamSettings& settings)
     return due >= double(kMaxRows) ? kMaxRows : size_t(due);
 }
 
-void ReadClockSources(DriverEntry& entry, StreamFigures& figures)
+bool ReadClockSources(DriverEntry& entry, StreamFigures& figures)
 {
     // Zeroed slack behind the room: a driver is known to write all its
     // sources whatever room it is given.
@@ -40,7 +40,7 @@ void ReadClockSources(DriverEntry& entry, StreamFigures& figures)
     step.called = true;
     step.result = entry.getClockSources(sources, &count);
     if ( AsioFailed(step.result) )
-        return;
+        return false;
     figures.clockSourceCount = count;
     const int32_t read = std::max(0, std::min(count, kClockSourceRoom));
     for ( int32_t i = 0; i < read; ++i )
@@ -55,6 +55,7 @@ void ReadClockSources(DriverEntry& entry, StreamFigures& figures)
                                                  source.name);
         figures.clockSources.push_back(source);
     }
+    return true;
 }
 
 void PrepareSession(DriverEntry& entry, const StreamSettings& settings, StreamSession& session)
@@ -99,6 +100,31 @@ void Record(StreamFigures& figures, StreamStepKind step, ASIOError result)
     figures.steps[step].result = result;
 }
 
+// From silence in the outputs to stop: stop always follows a start that
+// succeeded.
+void Start(DriverEntry& entry, const StreamSettings& settings, StreamSession& session,
+           StreamFigures& figures)
+{
+    SilenceOutputs(session);
+    session.origin = std::chrono::steady_clock::now();
+    const ASIOError started = entry.start();
+    Record(figures, kStepStart, started);
+    if ( AsioFailed(started) )
+        return;
+    {
+        // The driver's own thread runs now: a crash or an exit there is
+        // reported as this step's.
+        const DriverCall call(entry.GetName(), "the stream");
+        platform::WaitDispatchingMessages(1000LL * settings.seconds);
+    }
+    const auto stopping = std::chrono::steady_clock::now();
+    Record(figures, kStepStop, entry.stop());
+    session.stopped.store(true);
+    figures.elapsedSeconds = std::chrono::duration<double>(stopping - session.origin).count();
+    if ( settings.bufferSize > 0 )
+        figures.expectedCallbacks = figures.elapsedSeconds * settings.sampleRate / settings.bufferSize;
+}
+
 void TakeRecord(const StreamSession& session, StreamFigures& figures)
 {
     const StreamRecord& record = session.record;
@@ -110,10 +136,7 @@ void TakeRecord(const StreamSession& session, StreamFigures& figures)
     figures.rateChanges = record.RateChanges();
     figures.lastRateChange = record.LastRate();
     for ( int32_t i = 0; i < session.inputs; ++i )
-    {
-        figures.peakMeasured.push_back(IsPeakMeasured(session.types[i]));
-        figures.peaks.push_back(record.Peak(i));
-    }
+        figures.peaks[i] = record.Peak(i);
     ComputeCallbackFigures(record.Rows(), record.KeptRows(), figures);
 }
 
@@ -127,8 +150,15 @@ bool RunStream(DriverEntry& entry, const StreamSettings& settings, StreamFigures
     figures.inputs = int32_t(settings.inputTypes.size());
     figures.outputs = int32_t(settings.outputTypes.size());
     figures.seconds = settings.seconds;
+    // Every input has its peak, also when the stream ends before start.
+    for ( ASIOSampleType type : settings.inputTypes )
+    {
+        figures.peakMeasured.push_back(IsPeakMeasured(type));
+        figures.peaks.push_back(0.0);
+    }
 
-    ReadClockSources(entry, figures);
+    if ( !ReadClockSources(entry, figures) )
+        return false;
 
     std::unique_ptr<StreamSession> session(new StreamSession);
     PrepareSession(entry, settings, *session);
@@ -139,30 +169,10 @@ bool RunStream(DriverEntry& entry, const StreamSettings& settings, StreamFigures
     Record(figures, kStepCreateBuffers, created);
     if ( !AsioFailed(created) )
     {
-        Record(figures, kStepGetLatencies,
-               entry.getLatencies(&figures.inputLatency, &figures.outputLatency));
-        SilenceOutputs(*session);
-
-        session->origin = std::chrono::steady_clock::now();
-        const ASIOError started = entry.start();
-        Record(figures, kStepStart, started);
-        if ( !AsioFailed(started) )
-        {
-            {
-                // The driver's own thread runs now: a crash or an exit there
-                // is reported as this step's.
-                const DriverCall call(entry.GetName(), "the stream");
-                platform::WaitDispatchingMessages(1000LL * settings.seconds);
-            }
-            const auto stopping = std::chrono::steady_clock::now();
-            Record(figures, kStepStop, entry.stop());
-            session->stopped.store(true, std::memory_order_release);
-            figures.elapsedSeconds =
-                std::chrono::duration<double>(stopping - session->origin).count();
-            if ( settings.bufferSize > 0 )
-                figures.expectedCallbacks =
-                    figures.elapsedSeconds * settings.sampleRate / settings.bufferSize;
-        }
+        const ASIOError latencies = entry.getLatencies(&figures.inputLatency, &figures.outputLatency);
+        Record(figures, kStepGetLatencies, latencies);
+        if ( !AsioFailed(latencies) )
+            Start(entry, settings, *session, figures);
         Record(figures, kStepDisposeBuffers, entry.disposeBuffers());
     }
     const bool ended = EndServing();

@@ -19,12 +19,15 @@ class ServedSession
 public:
     ServedSession()
     {
-        inProgress.fetch_add(1, std::memory_order_acq_rel);
-        session = served.load(std::memory_order_acquire);
+        // Sequentially consistent, as EndServing's store and load are:
+        // either EndServing sees this callback in progress, or the
+        // callback sees that no session is served any more.
+        inProgress.fetch_add(1);
+        session = served.load();
         if ( !session )
             unserved.fetch_add(1, std::memory_order_relaxed);
     }
-    ~ServedSession() { inProgress.fetch_sub(1, std::memory_order_acq_rel); }
+    ~ServedSession() { inProgress.fetch_sub(1); }
     ServedSession(const ServedSession&) = delete;
     ServedSession& operator=(const ServedSession&) = delete;
 
@@ -159,15 +162,15 @@ ASIOCallbacks* StreamCallbacks()
 void ServeStream(StreamSession* session)
 {
     unserved.store(0);
-    served.store(session, std::memory_order_release);
+    served.store(session);
 }
 
 bool EndServing()
 {
-    served.store(nullptr, std::memory_order_release);
+    served.store(nullptr);
     for ( int waited = 0; waited < 1000; ++waited )
     {
-        if ( inProgress.load(std::memory_order_acquire) == 0 )
+        if ( inProgress.load() == 0 )
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

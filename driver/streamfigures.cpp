@@ -26,13 +26,6 @@ static const char* const kSelectorNames[kCountedSelectors] = {
     "kAsioSupportsOutputGain", "kAsioSupportsOutputMeter", "kAsioOverload"
 };
 
-// The steps whose failure ends the stream; the two questions do not, since
-// a driver streams all the same without answering them.
-bool EndsStream(StreamStepKind step)
-{
-    return step != kStepGetClockSources && step != kStepGetLatencies;
-}
-
 size_t BinOf(double periods)
 {
     size_t bin = 0;
@@ -92,7 +85,7 @@ StreamStepKind StreamFigures::FailedStep() const
     for ( int i = 0; i < kStreamStepCount; ++i )
     {
         const StreamStepKind step = static_cast<StreamStepKind>(i);
-        if ( EndsStream(step) && steps[i].called && AsioFailed(steps[i].result) )
+        if ( steps[i].called && AsioFailed(steps[i].result) )
             return step;
     }
     return kStreamStepCount;

@@ -116,7 +116,7 @@ struct StreamFigures
 
     // The first step that failed, kStreamStepCount when none did.
     StreamStepKind FailedStep() const;
-    // A step failed that the stream needs, or no callback came.
+    // A step failed, or no callback came.
     bool Failed() const;
 };
 

@@ -292,9 +292,9 @@ ASIOError TestDriver::getChannels(int32_t* numInputChannels, int32_t* numOutputC
 ASIOError TestDriver::getLatencies(int32_t* inputLatency, int32_t* outputLatency)
 {
     Misbehave("getLatencies");
-    const ASIOError result = m_script.latenciesResult;
     // Many drivers know their latencies only once the buffers exist.
     const bool streaming = m_stream && m_script.streamLatencies;
+    const ASIOError result = streaming ? m_script.streamLatenciesResult : m_script.latenciesResult;
     const int32_t input = streaming ? m_script.streamLatencies->first : m_script.inputLatency;
     const int32_t output = streaming ? m_script.streamLatencies->second : m_script.outputLatency;
     m_trace.Write("getLatencies -> " + std::to_string(result)

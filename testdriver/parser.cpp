@@ -640,7 +640,8 @@ bool ParseLine(LineParser& in, Script& s)
     else if ( keyword == "streamLatencies" )
     {
         int32_t input = 0, output = 0;
-        ok = in.Int(input, "input latency") && in.Int(output, "output latency");
+        ok = in.Int(input, "input latency") && in.Int(output, "output latency")
+            && in.OptionalInt(s.streamLatenciesResult, "result");
         s.streamLatencies = std::make_pair(input, output);
     }
     else if ( keyword == "stream" )

@@ -179,6 +179,7 @@ struct Script
     ASIOError samplePositionResult = ASE_OK;
     // What getLatencies answers once the buffers exist, when set.
     std::optional<std::pair<int32_t, int32_t>> streamLatencies;
+    ASIOError streamLatenciesResult = ASE_OK;
     StreamScript stream;
 
     // By operation (the IASIO method's name), in the script's order.

@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include <wx/filefn.h>
+#include <wx/msw/wrapwin.h>
 #include <wx/utils.h>
 #include <wx/msw/wrapwin.h>
 

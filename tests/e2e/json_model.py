@@ -66,7 +66,7 @@ PROCESS_LINES = [
      'timeout', ('timeoutSeconds', 'call')),
     (re.compile(r'Driver ".*" crashed \(in a thread of its own\) between driver calls \((.*)\)\.'),
      'crash', ('message',)),
-    (re.compile(r'Driver ".*" crashed(?: in (\S+))? \((.*)\)\.'), 'crash', ('call', 'message')),
+    (re.compile(r'Driver ".*" crashed(?: in (\S+|the stream))? \((.*)\)\.'), 'crash', ('call', 'message')),
     (re.compile(r'Driver ".*" ended the process(?: in (\S+))? before its report was complete'
                 r'(?: \(exit status (-?\d+)\))?\.'), 'exit', ('call', 'exitStatus')),
 ]
@@ -358,8 +358,9 @@ def differences(expected, actual, utf8, where=''):
 
 
 def level_of(args):
-    """The dump level the arguments ask for, as the tool reads them."""
-    level = 1
+    """The dump level the arguments ask for, as the tool reads them: 1, or
+    2 with --stream, unless a level is given."""
+    level = 2 if any(arg.startswith('--stream') for arg in args) else 1
     for i, arg in enumerate(args):
         match = re.fullmatch(r'(?:-l|/l|--level=)(-?\d+)', arg)
         if match:
@@ -449,4 +450,8 @@ NO_JSON_FORM = {
     # Its text report is checked by its end alone, so there is no whole
     # report to hold the document against.
     'isolated: a thread of the driver crashes between calls',
+    # Its stream lines are checked in the text run; the model of the text
+    # report has one driver's block before the lines it leaves out.
+    'stream: a failing stream does not stop the next driver',
+    'stream: a failing stream does not stop the next driver [--isolate]',
 }

@@ -17,6 +17,7 @@ import cases_misbehaving
 import cases_isolation
 import cases_json
 import cases_progress
+import cases_stream
 import cases_support
 import cases_views
 
@@ -36,8 +37,10 @@ def main():
                                  options.wrapper, options.timeout)
     cases = harness.with_isolate_column(
         cases_listing.CASES + cases_detail.CASES + cases_misbehaving.CASES
-        + cases_views.NATIVE + cases_support.CASES + cases_exit.CASES) + cases_isolation.CASES
-    cases += json_model.variants(cases, dict(cases_json.EXTRA_CHECKS, **cases_views.JSON_CHECKS))
+        + cases_views.NATIVE + cases_support.CASES + cases_exit.CASES
+        + cases_stream.cases(wrapped=bool(options.wrapper))) + cases_isolation.CASES
+    cases += json_model.variants(cases, dict(cases_json.EXTRA_CHECKS, **cases_views.JSON_CHECKS,
+                                             **cases_stream.JSON_CHECKS))
     cases += cases_json.CASES + cases_progress.cases(wrapped=bool(options.wrapper))
     if options.wrapper:
         cases = [case for case in cases if not case.unwrapped_only]

@@ -128,7 +128,7 @@ TEST(StreamFigures, WithoutANominalRateNothingIsLate)
     EXPECT_DOUBLE_EQ(25.0, f.periodMs);
 }
 
-TEST(StreamFigures, FailedStepIsAStepTheStreamNeeds)
+TEST(StreamFigures, FailedStepIsTheFirstThatFailed)
 {
     const struct
     {
@@ -144,10 +144,8 @@ TEST(StreamFigures, FailedStepIsAStepTheStreamNeeds)
         { "createBuffers", kStepCreateBuffers, ASE_HWMalfunction, 0, kStepCreateBuffers, true },
         { "stop", kStepStop, ASE_NotPresent, 10, kStepStop, true },
         { "ASE_SUCCESS is success", kStepDisposeBuffers, ASE_SUCCESS, 10, kStreamStepCount, false },
-        { "clock sources are a question", kStepGetClockSources, ASE_NotPresent, 10,
-          kStreamStepCount, false },
-        { "latencies are a question", kStepGetLatencies, ASE_NotPresent, 10, kStreamStepCount,
-          false },
+        { "getClockSources", kStepGetClockSources, ASE_NotPresent, 0, kStepGetClockSources, true },
+        { "getLatencies", kStepGetLatencies, ASE_NotPresent, 0, kStepGetLatencies, true },
     };
     for ( const auto& c : cases )
     {
