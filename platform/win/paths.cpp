@@ -2,6 +2,7 @@
 
 #include <wx/filefn.h>
 #include <wx/utils.h>
+#include <wx/msw/wrapwin.h>
 
 #include "platform/win/redirection.h"
 
