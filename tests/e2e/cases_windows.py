@@ -77,6 +77,10 @@ DIFFERENCES = [
     Difference('stderr', '(signal 11, Segmentation fault)', '(exception 0xc0000005)',
                'Windows: a crashed process ends with the exception code as its status.',
                cases=('isolated: crash in init', 'isolated: crash in getChannelInfo')),
+    Difference('stderr', '(Broken pipe).', '(Invalid argument).',
+               'Wine 8: its C library reports a write to a pipe whose reader has gone as '
+               'EINVAL, not EPIPE.',
+               cases=('exit code of a driver: status 255',)),
     Difference('checks', '"de_DE.UTF-8"', '"German_Germany.1252"',
                "Windows: the C library names the user's locale (Wine takes it from LC_ALL) "
                'its own way.', cases=('driver sets a locale with a decimal comma',)),

@@ -76,9 +76,9 @@ class Case:
     # Linux only: run a copy of the binary in the case directory, which the
     # case may remove while it runs.
     own_binary: bool = False
-    # Linux only: standard output is '/dev/full', a 'closed pipe' (its
-    # reader gone) or a pipe whose reader goes after the 'first line' (as
-    # `| head -1`) instead of a file; what it got is then ''.
+    # Standard output is '/dev/full', a 'closed pipe' (its reader gone) or
+    # a pipe whose reader goes after the 'first line' (as `| head -1`)
+    # instead of a file; what it got is then ''.
     stdout_to: Optional[str] = None
     # Linux only: the registry comes from a pipe, as a shell's
     # ASIOPROBE_REGISTRY=<(cat export.reg) gives it, readable once.
@@ -172,22 +172,7 @@ class LinuxTarget:
         if case.own_binary:
             binary = os.path.join(case_dir, 'asioprobe')
             shutil.copy(self.asioprobe, binary)
-        reader_thread = None
-        if case.stdout_to == 'closed pipe':
-            reader, writer = os.pipe()
-            os.close(reader)
-            out = os.fdopen(writer, 'wb')
-        elif case.stdout_to == 'first line':
-            reader, writer = os.pipe()
-            out = os.fdopen(writer, 'wb')
-
-            def read_first_line(fd=reader):
-                with os.fdopen(fd, 'rb') as pipe:
-                    pipe.readline()
-            reader_thread = threading.Thread(target=read_first_line)
-            reader_thread.start()
-        else:
-            out = open(case.stdout_to or out_path, 'wb')
+        out, reader_thread = open_stdout(case, out_path)
         with out:
             prefix = [part.replace('@DIR@', case_dir) for part in self.wrapper]
             if case.registry_pipe:
@@ -211,6 +196,25 @@ class LinuxTarget:
             return b'', result.stderr, result.returncode
         with open(out_path, 'rb') as out:
             return out.read(), result.stderr, result.returncode
+
+
+def open_stdout(case, out_path):
+    """The case's standard output as a file object to hand to the run, and
+    the thread that reads its pipe, if any, to join after the run."""
+    if case.stdout_to == 'closed pipe':
+        reader, writer = os.pipe()
+        os.close(reader)
+        return os.fdopen(writer, 'wb'), None
+    if case.stdout_to == 'first line':
+        reader, writer = os.pipe()
+
+        def read_first_line(fd=reader):
+            with os.fdopen(fd, 'rb') as pipe:
+                pipe.readline()
+        reader_thread = threading.Thread(target=read_first_line)
+        reader_thread.start()
+        return os.fdopen(writer, 'wb'), reader_thread
+    return open(case.stdout_to or out_path, 'wb'), None
 
 
 def file_fact(target, case_dir, kind, arg):
