@@ -7,7 +7,7 @@ says why not."""
 
 import dataclasses
 
-from harness import Case
+from harness import ISOLATE, Case
 from cases_detail import (SAMPLE, SECOND, THIRD, SAMPLE_CHANNELS, SAMPLE_DETAILS, ONE_SAMPLE, HEAD1,
                           listed, script)
 from cases_isolation import EXIT_ENV, OTHER_BITNESS as ISOLATION_OTHER_BITNESS, THREE, UP_TO_B
@@ -91,3 +91,10 @@ def other_executable_missing(bits):
 
 
 OTHER_BITNESS = {bits: [other_executable_missing(bits)] for bits in (64, 32)}
+
+
+def json_checks(cases):
+    """The checks of these cases and of their --isolate forms, by name, for
+    their --json runs, which otherwise check the document alone."""
+    return {name: case.checks for case in cases
+            for name in [case.name] + ([case.name + ISOLATE] if case.not_isolated is None else [])}

@@ -411,11 +411,12 @@ def json_extra_checks(bits):
     }
 
 
-def json_variants(adapted, bits=64):
-    """The adapted cases run with --json. A console shows the log between
-    the document's lines, so a console case with a report has a case of
-    its own below instead."""
-    own = json_extra_checks(bits)
+def json_variants(adapted, bits=64, more_checks=None):
+    """The adapted cases run with --json, with the checks of
+    json_extra_checks and of `more_checks` (by case name) added. A console
+    shows the log between the document's lines, so a console case with a
+    report has a case of its own below instead."""
+    own = dict(json_extra_checks(bits), **(more_checks or {}))
     extra = dict(cases_json.EXTRA_CHECKS, **own)
     unknown = set(own) - {case.name for case in adapted}
     if unknown:

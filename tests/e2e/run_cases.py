@@ -37,7 +37,8 @@ def main():
     cases = harness.with_isolate_column(
         cases_listing.CASES + cases_detail.CASES + cases_misbehaving.CASES
         + cases_views.NATIVE + cases_support.CASES + cases_exit.CASES) + cases_isolation.CASES
-    cases += json_model.variants(cases, dict(cases_json.EXTRA_CHECKS, **cases_views.JSON_CHECKS))
+    cases += json_model.variants(cases, dict(cases_json.EXTRA_CHECKS, **cases_views.JSON_CHECKS,
+                                             **cases_exit.json_checks(cases_exit.CASES)))
     cases += cases_json.CASES + cases_progress.cases(wrapped=bool(options.wrapper))
     return 0 if harness.run_all(cases, cases_progress.TerminalTarget(target), options.only,
                                 options.jobs) else 1

@@ -52,12 +52,13 @@ def main():
     differences = cases_windows.DIFFERENCES
     if options.bits == 32:
         differences = differences + cases_windows.X86_DIFFERENCES
+    exit_other_bitness = cases_exit.OTHER_BITNESS[options.bits] if options.other_asioprobe else []
     cases = harness.with_isolate_column(cases_windows.for_windows(
         shared + cases_windows.CASES + cases_views.CASES[options.bits] +
-        (cases_isolation.OTHER_BITNESS[options.bits] + cases_exit.OTHER_BITNESS[options.bits]
-         if options.other_asioprobe else []),
-        differences))
-    cases += cases_windows.json_variants(cases, options.bits)
+        (cases_isolation.OTHER_BITNESS[options.bits] if options.other_asioprobe else []) +
+        exit_other_bitness, differences))
+    cases += cases_windows.json_variants(
+        cases, options.bits, cases_exit.json_checks(cases_exit.CASES + exit_other_bitness))
     cases += cases_planting.CASES + cases_progress.WINDOWS_CASES
 
     target = WineTarget(options.asioprobe, options.testdriver, options.timeout,
