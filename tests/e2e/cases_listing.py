@@ -190,7 +190,8 @@ CASES = [
 
     # Every way a driver key can fail the scan, among two that resolve. On
     # Linux a registry export from no Wine prefix maps no Windows path, and
-    # says so after each such path.
+    # says so after each such path; on Windows the empty library name's path
+    # is the system folder itself, a directory.
     *(Case('scan skips what does not resolve', [], 'skip-paths.reg',
          'Found 2 ASIO driver(s).\n' + SEP +
          'Name: a ok first\n'
@@ -204,6 +205,7 @@ CASES = [
          '@T Error: Cannot find library for CLSID={D0000000-0000-0000-0000-000000000004}\n'
          "@T Error: Can't read value of 'HKCR\\CLSID\\{E0000000-0000-0000-0000-000000000005}"
          "\\InprocServer32' (error 2: The system cannot find the file specified.)\n"
+         + system_folder +
          '@T Error: Library @SYSDIR@\\SYSTEM32\\ doesnt exist.'
          ' Your registry are propably corrupted.\n' + unmapped('\\SYSTEM32\\') +
          '@T Error: Library @DIR@ is a directory, not a file.\n'
@@ -213,5 +215,8 @@ CASES = [
          '@T Error: Library @SYSDIR@\\SYSTEM32\\relative.dll doesnt exist.'
          ' Your registry are propably corrupted.\n' + unmapped('\\SYSTEM32\\relative.dll') +
          '@T Error: Cannot find library for CLSID=\n', platforms=(platform,))
-      for platform, unmapped in (('linux', unmapped_line), ('windows', lambda path: ''))),
+      for platform, unmapped, system_folder in (
+          ('linux', unmapped_line, ''),
+          ('windows', lambda path: '',
+           '@T Error: Library @SYSDIR@\\SYSTEM32\\ is a directory, not a file.\n'))),
 ]
