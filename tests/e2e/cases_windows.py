@@ -80,7 +80,9 @@ DIFFERENCES = [
     Difference('stderr', '(Broken pipe).', '(Invalid argument).',
                'Wine 8: its C library reports a write to a pipe whose reader has gone as '
                'EINVAL, not EPIPE.',
-               cases=('exit code of a driver: status 255',)),
+               cases=('exit code of a driver: status 255',
+                      "isolated: the report's reader goes after the first line",
+                      'standard output is a pipe nobody reads')),
     Difference('checks', '"de_DE.UTF-8"', '"German_Germany.1252"',
                "Windows: the C library names the user's locale (Wine takes it from LC_ALL) "
                'its own way.', cases=('driver sets a locale with a decimal comma',)),
