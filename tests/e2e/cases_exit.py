@@ -5,10 +5,12 @@ process and in a child, and the library's exit code never runs. Each case
 here also runs with --isolate (harness.with_isolate_column) unless it
 says why not."""
 
-from harness import Case
-from cases_detail import (SAMPLE, SECOND, THIRD, SAMPLE_DETAILS, ONE_SAMPLE, HEAD1, listed,
-                          script)
-from cases_isolation import EXIT_ENV, THREE, UP_TO_B
+import dataclasses
+
+from harness import ISOLATE, Case
+from cases_detail import (SAMPLE, SECOND, THIRD, SAMPLE_CHANNELS, SAMPLE_DETAILS, ONE_SAMPLE, HEAD1,
+                          listed, script)
+from cases_isolation import EXIT_ENV, OTHER_BITNESS as ISOLATION_OTHER_BITNESS, THREE, UP_TO_B
 from cases_listing import SEP
 
 AT_EXIT = script('crashAtExit')
@@ -68,5 +70,31 @@ CASES = [
          stdout_to='first line',
          stderr='@T Error: Fail to write to standard output (Broken pipe).\n',
          status=OUTPUT_FAILED_STATUS, scripts={SAMPLE: AT_EXIT},
-         checks=[exit_code_not_run(SAMPLE)], platforms=('linux',)),
+         checks=[exit_code_not_run(SAMPLE)]),
 ]
+
+
+def other_executable_missing(bits):
+    """Under Wine with --view=all: the other view's driver cannot be
+    questioned, since the other bitness's executable is missing (status 2),
+    and this view's driver, questioned at level 3 in the tool's own process
+    or in a child, faults when that process ends."""
+    missing = next(case for case in ISOLATION_OTHER_BITNESS[bits]
+                   if case.name == "the other bitness's executable is missing")
+    assert missing.stdout.count(SAMPLE_DETAILS) == 1, missing.stdout
+    return dataclasses.replace(
+        missing, name="exit code of a driver: the other bitness's executable is missing",
+        args=['--view=all', '-l', '3'],
+        stdout=missing.stdout.replace(SAMPLE_DETAILS, SAMPLE_DETAILS + SAMPLE_CHANNELS),
+        scripts=dict(missing.scripts, **{SAMPLE: AT_EXIT}),
+        checks=missing.checks + [exit_code_not_run(SAMPLE)])
+
+
+OTHER_BITNESS = {bits: [other_executable_missing(bits)] for bits in (64, 32)}
+
+
+def json_checks(cases):
+    """The checks of these cases and of their --isolate forms, by name, for
+    their --json runs, which otherwise check the document alone."""
+    return {name: case.checks for case in cases
+            for name in [case.name] + ([case.name + ISOLATE] if case.not_isolated is None else [])}

@@ -221,7 +221,7 @@ CASES = [
     Case('isolated: the report\'s reader goes after the first line', ['--isolate', '-l', '3'],
          registry_text=ONE_SAMPLE, stdout_to='first line',
          stderr='@T Error: Fail to write to standard output (Broken pipe).\n', status=255,
-         scripts={SAMPLE: SAMPLE_SCRIPT}, checks=[released_exactly_once], platforms=('linux',),
+         scripts={SAMPLE: SAMPLE_SCRIPT}, checks=[released_exactly_once],
          not_isolated='run with --isolate already'),
 
     # The first driver's process removes the executable: the others cannot
@@ -245,12 +245,10 @@ CASES = [
     # does not pass for complete.
     Case('standard output is full', ['-l', '3'], registry_text=ONE_SAMPLE, stdout_to='/dev/full',
          stderr='@T Error: Fail to write to standard output (No space left on device).\n',
-         status=255, scripts={SAMPLE: SAMPLE_SCRIPT}, checks=[not_loaded(SAMPLE)],
-         platforms=('linux',)),
+         status=255, scripts={SAMPLE: SAMPLE_SCRIPT}, checks=[not_loaded(SAMPLE)]),
     Case('standard output is a pipe nobody reads', ['-l', '1'], registry_text=ONE_SAMPLE,
          stdout_to='closed pipe',
-         stderr='@T Error: Fail to write to standard output (Broken pipe).\n', status=255,
-         platforms=('linux',)),
+         stderr='@T Error: Fail to write to standard output (Broken pipe).\n', status=255),
     # Standard output is not the report's while a driver runs: closing it
     # costs the report nothing.
     Case('driver closes standard output in init', ['-l', '2'], registry_text=THREE,

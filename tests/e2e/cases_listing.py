@@ -190,7 +190,8 @@ CASES = [
 
     # Every way a driver key can fail the scan, among two that resolve. On
     # Linux a registry export from no Wine prefix maps no Windows path, and
-    # says so after each such path.
+    # says so after each such path; on Windows the empty library name's path
+    # is the system folder itself, a directory.
     *(Case('scan skips what does not resolve', [], 'skip-paths.reg',
          'Found 2 ASIO driver(s).\n' + SEP +
          'Name: a ok first\n'

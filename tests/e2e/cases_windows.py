@@ -77,6 +77,12 @@ DIFFERENCES = [
     Difference('stderr', '(signal 11, Segmentation fault)', '(exception 0xc0000005)',
                'Windows: a crashed process ends with the exception code as its status.',
                cases=('isolated: crash in init', 'isolated: crash in getChannelInfo')),
+    Difference('stderr', '(Broken pipe).', '(Invalid argument).',
+               'Wine 8: its C library reports a write to a pipe whose reader has gone as '
+               'EINVAL, not EPIPE.',
+               cases=('exit code of a driver: status 255',
+                      "isolated: the report's reader goes after the first line",
+                      'standard output is a pipe nobody reads')),
     Difference('checks', '"de_DE.UTF-8"', '"German_Germany.1252"',
                "Windows: the C library names the user's locale (Wine takes it from LC_ALL) "
                'its own way.', cases=('driver sets a locale with a decimal comma',)),
@@ -407,11 +413,12 @@ def json_extra_checks(bits):
     }
 
 
-def json_variants(adapted, bits=64):
-    """The adapted cases run with --json. A console shows the log between
-    the document's lines, so a console case with a report has a case of
-    its own below instead."""
-    own = json_extra_checks(bits)
+def json_variants(adapted, bits=64, more_checks=None):
+    """The adapted cases run with --json, with the checks of
+    json_extra_checks and of `more_checks` (by case name) added. A console
+    shows the log between the document's lines, so a console case with a
+    report has a case of its own below instead."""
+    own = dict(json_extra_checks(bits), **(more_checks or {}))
     extra = dict(cases_json.EXTRA_CHECKS, **own)
     unknown = set(own) - {case.name for case in adapted}
     if unknown:

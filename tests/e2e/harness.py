@@ -79,9 +79,9 @@ class Case:
     # Linux only: run a copy of the binary in the case directory, which the
     # case may remove while it runs.
     own_binary: bool = False
-    # Linux only: standard output is '/dev/full', a 'closed pipe' (its
-    # reader gone) or a pipe whose reader goes after the 'first line' (as
-    # `| head -1`) instead of a file; what it got is then ''. A 'late
+    # Standard output is '/dev/full', a 'closed pipe' (its reader gone) or
+    # a pipe whose reader goes after the 'first line' (as `| head -1`)
+    # instead of a file; what it got is then ''. Linux only: a 'late
     # reader' pipe is read only after LATE_READER_SECONDS, so that a report
     # larger than the pipe holds keeps the tool waiting; what it got is the
     # run's standard output.
@@ -182,33 +182,8 @@ class LinuxTarget:
         if case.own_binary:
             binary = os.path.join(case_dir, 'asioprobe')
             shutil.copy(self.asioprobe, binary)
-        reader_thread = None
         late_output = []
-        if case.stdout_to == 'closed pipe':
-            reader, writer = os.pipe()
-            os.close(reader)
-            out = os.fdopen(writer, 'wb')
-        elif case.stdout_to == 'late reader':
-            reader, writer = os.pipe()
-            out = os.fdopen(writer, 'wb')
-
-            def read_late(fd=reader):
-                time.sleep(LATE_READER_SECONDS)
-                with os.fdopen(fd, 'rb') as pipe:
-                    late_output.append(pipe.read())
-            reader_thread = threading.Thread(target=read_late)
-            reader_thread.start()
-        elif case.stdout_to == 'first line':
-            reader, writer = os.pipe()
-            out = os.fdopen(writer, 'wb')
-
-            def read_first_line(fd=reader):
-                with os.fdopen(fd, 'rb') as pipe:
-                    pipe.readline()
-            reader_thread = threading.Thread(target=read_first_line)
-            reader_thread.start()
-        else:
-            out = open(case.stdout_to or out_path, 'wb')
+        out, reader_thread = open_stdout(case, out_path, late_output)
         with out:
             prefix = [part.replace('@DIR@', case_dir) for part in self.wrapper]
             if case.registry_pipe:
@@ -234,6 +209,36 @@ class LinuxTarget:
             return b'', result.stderr, result.returncode
         with open(out_path, 'rb') as out:
             return out.read(), result.stderr, result.returncode
+
+
+def open_stdout(case, out_path, late_output=None):
+    """The case's standard output as a file object to hand to the run, and
+    the thread that reads its pipe, if any, to join after the run; a late
+    reader appends what it read to `late_output`."""
+    if case.stdout_to == 'closed pipe':
+        reader, writer = os.pipe()
+        os.close(reader)
+        return os.fdopen(writer, 'wb'), None
+    if case.stdout_to == 'late reader':
+        reader, writer = os.pipe()
+
+        def read_late(fd=reader):
+            time.sleep(LATE_READER_SECONDS)
+            with os.fdopen(fd, 'rb') as pipe:
+                late_output.append(pipe.read())
+        reader_thread = threading.Thread(target=read_late)
+        reader_thread.start()
+        return os.fdopen(writer, 'wb'), reader_thread
+    if case.stdout_to == 'first line':
+        reader, writer = os.pipe()
+
+        def read_first_line(fd=reader):
+            with os.fdopen(fd, 'rb') as pipe:
+                pipe.readline()
+        reader_thread = threading.Thread(target=read_first_line)
+        reader_thread.start()
+        return os.fdopen(writer, 'wb'), reader_thread
+    return open(case.stdout_to or out_path, 'wb'), None
 
 
 def file_fact(target, case_dir, kind, arg):

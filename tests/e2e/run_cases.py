@@ -40,7 +40,8 @@ def main():
         + cases_views.NATIVE + cases_support.CASES + cases_exit.CASES
         + cases_stream.cases(wrapped=bool(options.wrapper))) + cases_isolation.CASES
     cases += json_model.variants(cases, dict(cases_json.EXTRA_CHECKS, **cases_views.JSON_CHECKS,
-                                             **cases_stream.JSON_CHECKS))
+                                             **cases_stream.JSON_CHECKS,
+                                             **cases_exit.json_checks(cases_exit.CASES)))
     cases += cases_json.CASES + cases_progress.cases(wrapped=bool(options.wrapper))
     if options.wrapper:
         cases = [case for case in cases if not case.unwrapped_only]

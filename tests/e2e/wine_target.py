@@ -8,8 +8,9 @@ deleted. A case may fill the other view as well (other_view_text). Case
 directories live below the prefix's drive C: (C:\\asioprobe-tests\\...),
 the test driver DLL is copied into each and finds its scripts beside
 itself. The binary runs, with the loader of its bitness, with its standard
-output redirected to a file, or, for a console case, on a console of its
-own that Wine draws on a pseudo-terminal.
+output redirected to a file (or to the full device or a pipe, as the case
+says), or, for a console case, on a console of its own that Wine draws on
+a pseudo-terminal.
 """
 
 import os
@@ -20,7 +21,7 @@ import subprocess
 import tempfile
 
 import console_screen
-from harness import TIMESTAMP, substitute
+from harness import TIMESTAMP, open_stdout, substitute
 
 WINE = '/usr/lib/wine/wine64'
 # The loader of 32-bit programs; in a 64-bit prefix they run under WoW64.
@@ -237,10 +238,14 @@ class WineTarget:
         pipe = getattr(case, 'pipe', False)
         # The test driver's "stdout=" is this file's size: the report's own,
         # apart from the standard output that drivers see.
-        if not pipe:
+        if not pipe and not case.stdout_to:
             env = dict({'ASIOPROBE_TESTDRIVER_REPORT': self.windows_path(out_path)}, **env)
+        # Wine hands the Unix descriptor on as the program's standard
+        # output: a write to /dev/full or to a pipe without a reader fails
+        # in the program as it would on Windows.
+        out, reader_thread = open_stdout(case, out_path)
         try:
-            with open(out_path, 'wb') as out:
+            with out:
                 exe = self.alone_exe if getattr(case, 'alone', False) else self.exe
                 result = subprocess.run([self.loader, exe] + case.args,
                                         env=self.environment(env),
@@ -251,10 +256,15 @@ class WineTarget:
                     out.write(result.stdout)
         except subprocess.TimeoutExpired:
             return b'', f'timed out after {self.timeout} s'.encode(), -1
-        with open(out_path, 'rb') as out:
-            raw_out = out.read()
+        finally:
+            if reader_thread:
+                reader_thread.join()
         with open(os.path.join(case_dir, 'stderr'), 'wb') as err:
             err.write(result.stderr)
+        if case.stdout_to:
+            return b'', unix_lines(result.stderr), result.returncode
+        with open(out_path, 'rb') as out:
+            raw_out = out.read()
         return unix_lines(raw_out), unix_lines(result.stderr), result.returncode
 
     def run_on_console(self, case, case_dir, env):
