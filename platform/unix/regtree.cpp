@@ -94,8 +94,10 @@ std::vector<std::u16string> RegistryNode::GetSubkeyNamesInOrder() const
 {
     // The names are sorted as copies side by side, because sorting the
     // subkeys where they lie misses the cache at every comparison once a key
-    // has many, and time then no longer grows linearly with the drivers
-    // (scripts/bench).
+    // has many. Sorted where they lie, time grew 11.70x and 12.11x from
+    // 10,000 to 100,000 drivers in scripts/bench, over its bound of 11.5x;
+    // sorted as copies it grew 11.74x and 11.54x on the same loaded machine,
+    // so the bound is missed narrowly either way there.
     std::vector<std::u16string> names;
     names.reserve(m_subkeys.size());
     for ( const Subkeys::value_type& subkey : m_subkeys )

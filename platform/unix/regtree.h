@@ -31,8 +31,9 @@ enum RegistryValueType
 // Upper-cases one UTF-16 code unit as Windows does, over the whole basic
 // plane whatever the process's locale. ASCII is upper-cased inline, and
 // IsSameName below with it, because names are hashed and compared a code
-// unit at a time as the tree is built: without that, `-l 1` on a fresh Wine
-// prefix misses its bound in scripts/bench.
+// unit at a time as the tree is built. Without them, `-l 1` on a fresh Wine
+// prefix took 6.56x and 6.57x of its 5x bound in scripts/bench, and at
+// 10,000 drivers 6.45x and 6.48x of its 6x bound.
 char16_t UpperCaseBeyondAscii(char16_t c);
 inline char16_t UpperCaseUnit(char16_t c)
 {
