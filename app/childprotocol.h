@@ -9,8 +9,9 @@
 //   child -> parent   returned           the call has returned
 //   child -> parent   {"details":{...}}, {"channel":{...}}   the answers, or
 //                     {"failed":{...}}   where questioning stopped
-//   child -> parent   {"stream":{...}}   with --stream, the stream's figures
 //   child -> parent   printed            all of it is sent
+//   child -> parent   {"stream":{...}}   with --stream, then: the stream's figures,
+//   child -> parent   streamed           and the end of the stream
 //   parent -> child   release            the block is out: release the driver
 //   child -> parent   released           the driver is given back
 //
@@ -55,6 +56,8 @@ public:
     static constexpr const char* kChannelPrefix = "channel ";
     static constexpr const char* kReturned = "returned";
     static constexpr const char* kPrinted = "printed";
+    // With --stream, after "printed": the stream's figures are sent.
+    static constexpr const char* kStreamed = "streamed";
     static constexpr const char* kRelease = "release";
     static constexpr const char* kReleased = "released";
 

@@ -29,8 +29,7 @@ long long Now()
 
 ChildQuestioner::ChildQuestioner(const IsolationOptions& isolation, const wxString& program, int bits)
     : options(isolation), executable(program), viewBits(bits), anyFailed(false), deadline(0),
-      channelNamed(false), channelInput(false), channelIndex(0), inCall(false), childFailed(false),
-      streamed(false)
+      channelNamed(false), channelInput(false), channelIndex(0), inCall(false), childFailed(false)
 {
 }
 
@@ -94,7 +93,6 @@ bool ChildQuestioner::Question(DriverEntry& entry, DriverInfo& info, DriverFailu
     }
     // The stream's seconds come on top of the time a driver may take.
     deadline = Now() + static_cast<long long>(options.timeoutSeconds + options.streamSeconds) * 1000;
-    streamed = false;
     // The send's result is not checked, because a child that is gone already
     // also fails the wait below, which reports how it ended.
     child->Send(ChildProtocol::DriverLine(entry).c_str());
@@ -103,10 +101,16 @@ bool ChildQuestioner::Question(DriverEntry& entry, DriverInfo& info, DriverFailu
         return false;
     if ( childFailed )
         return false;
-    if ( ChildProtocol::IsComplete(info, options.level >= 3) )
+    // The stream's lines name the inputs, so with --stream the child sends
+    // the channels at level 2 too.
+    if ( ChildProtocol::IsComplete(info, options.level >= 3 || options.streamSeconds > 0) )
         return true;
-    // Missing answers are not a driver's doing: they come from a child of
-    // another build or from a bug of ours, so the child is stopped.
+    FailIncomplete(entry, failure);
+    return false;
+}
+
+void ChildQuestioner::FailIncomplete(const DriverEntry& entry, DriverFailure& failure)
+{
     child->Stop();
     child.reset();
     failure = DriverFailure();
@@ -114,7 +118,6 @@ bool ChildQuestioner::Question(DriverEntry& entry, DriverInfo& info, DriverFailu
     failure.code = -1;
     Fail(wxString::Format(wxGetTranslation("Driver \"%s\" was questioned, but its answers did not"
                                            " all arrive."), entry.GetName()));
-    return false;
 }
 
 bool ChildQuestioner::Release(DriverEntry& entry, DriverFailure& failure)
@@ -127,16 +130,28 @@ bool ChildQuestioner::Release(DriverEntry& entry, DriverFailure& failure)
     return Expect(entry, ChildProtocol::kReleased, nullptr, failure) && ReportEnd(entry, true, failure);
 }
 
-bool ChildQuestioner::Stream(DriverEntry&, const DriverInfo&, int, StreamFigures& figures)
+bool ChildQuestioner::Stream(DriverEntry& entry, const DriverInfo&, int, StreamFigures& figures,
+                             DriverFailure& failure)
 {
-    if ( !streamed )
+    failure = DriverFailure();
+    if ( !child )
         return false;
-    figures = streamFigures;
-    return true;
+    // Figures that were read hold the stream's seconds, at least 1, where
+    // figures made here hold none.
+    StreamFigures sent;
+    if ( !Expect(entry, ChildProtocol::kStreamed, nullptr, failure, &sent) )
+        return false;
+    if ( sent.seconds > 0 )
+    {
+        figures = sent;
+        return true;
+    }
+    FailIncomplete(entry, failure);
+    return false;
 }
 
 bool ChildQuestioner::Expect(const DriverEntry& entry, const char* expected, DriverInfo* info,
-                             DriverFailure& failure)
+                             DriverFailure& failure, StreamFigures* figures)
 {
     for ( ;; )
     {
@@ -148,8 +163,8 @@ bool ChildQuestioner::Expect(const DriverEntry& entry, const char* expected, Dri
                     return true;
                 if ( TakeCallWord(line) )
                     break;
-                if ( info && ChildProtocol::TakeStreamLine(line, streamFigures) )
-                    streamed = true;
+                if ( figures )
+                    ChildProtocol::TakeStreamLine(line, *figures);
                 else if ( info && ChildProtocol::TakeLine(line, *info, failure)
                                       == ChildProtocol::kFailure )
                     childFailed = true;

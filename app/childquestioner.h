@@ -32,9 +32,10 @@ public:
 
     virtual bool Question(DriverEntry& entry, DriverInfo& info, DriverFailure& failure) wxOVERRIDE;
     virtual bool Release(DriverEntry& entry, DriverFailure& failure) wxOVERRIDE;
-    // The figures the child sent with its answers.
+    // Waits for the figures of the stream that the child makes once it has
+    // sent its answers.
     virtual bool Stream(DriverEntry& entry, const DriverInfo& info, int seconds,
-                        StreamFigures& figures) wxOVERRIDE;
+                        StreamFigures& figures, DriverFailure& failure) wxOVERRIDE;
 
     // Returns true when any driver's questioning did not end by itself.
     bool AnyDriverFailed() const { return anyFailed; }
@@ -45,11 +46,16 @@ private:
     // `reason`, and returns false.
     bool FailToStart(const DriverEntry& entry, const wxString& reason, DriverFailure& failure);
     // Waits until the deadline for the child's line `expected` and takes the
-    // answers that come before it into `info`. When the child ends or the
-    // deadline passes first, it reports what became of the child in
-    // `failure`, lets the child go and returns false.
+    // answers that come before it into `info`, and a stream's figures into
+    // `figures`. When the child ends or the deadline passes first, it
+    // reports what became of the child in `failure`, lets the child go and
+    // returns false.
     bool Expect(const DriverEntry& entry, const char* expected, DriverInfo* info,
-                DriverFailure& failure);
+                DriverFailure& failure, StreamFigures* figures = nullptr);
+    // Says that answers the child owed did not arrive, which is no driver's
+    // doing but a child of another build's or a bug of ours, and stops the
+    // child.
+    void FailIncomplete(const DriverEntry& entry, DriverFailure& failure);
     // Waits for the child to end and lets it go. It reports how the child
     // ended unless the child's report was `complete` and it ended well.
     bool ReportEnd(const DriverEntry& entry, bool complete, DriverFailure& failure);
@@ -79,9 +85,6 @@ private:
     bool inCall;
     // This is set when the child sent a failure of its own before "printed".
     bool childFailed;
-    // The child's stream figures, when it sent them.
-    StreamFigures streamFigures;
-    bool streamed;
 };
 
 #endif

@@ -60,10 +60,14 @@ void DetailReport::ReportDetails(DriverEntry& entry)
     platform::FlushConsoleOutput();
     StreamFigures figures;
     progress.Begin(entry.GetName(), reported);
-    const bool streamed = questioner->Stream(entry, info, int(streamSeconds), figures);
+    const bool streamed = questioner->Stream(entry, info, int(streamSeconds), figures, failure);
     progress.End();
     if ( !streamed )
+    {
+        if ( failure.step != DriverFailure::kNone )
+            writer.Failed(failure);
         return;
+    }
     writer.Stream(info, figures);
     streamFailed = streamFailed || figures.Failed();
 }

@@ -36,18 +36,25 @@ int RunQuestionChild(const wxString& channelText, long level, long streamSeconds
     const ChildProtocol::Sink add = [&channel](const std::string& fact) {
         channel.Send(fact.c_str());
     };
-    if ( questioner.Question(entry, info, failure) )
-    {
-        // The stream's lines name the inputs, also at level 2.
+    const bool answered = questioner.Question(entry, info, failure);
+    // The stream's lines name the inputs, also at level 2.
+    if ( answered )
         ChildProtocol::SendAnswers(info, level >= 3 || streamSeconds > 0, add);
-        StreamFigures figures;
-        if ( streamSeconds > 0 && questioner.Stream(entry, info, int(streamSeconds), figures) )
-            add(ChildProtocol::StreamLine(figures));
-    }
     else
         add(ChildProtocol::FailureLine(failure));
+    // The answers are out before the driver streams, so that the parent
+    // reports the driver's block even when the stream takes the process
+    // down, as a run without --isolate has printed it by then.
+    bool sent = channel.Send(ChildProtocol::kPrinted);
+    if ( answered && streamSeconds > 0 )
+    {
+        StreamFigures figures;
+        questioner.Stream(entry, info, int(streamSeconds), figures, failure);
+        add(ChildProtocol::StreamLine(figures));
+        sent = channel.Send(ChildProtocol::kStreamed);
+    }
     // The driver is released whether "release" came or the parent has gone.
-    if ( channel.Send(ChildProtocol::kPrinted) )
+    if ( sent )
         channel.ReadLine(line);
     questioner.Release(entry, failure);
     channel.Send(ChildProtocol::kReleased);

@@ -25,7 +25,7 @@ bool InProcessQuestioner::Release(DriverEntry& entry, DriverFailure&)
 }
 
 bool InProcessQuestioner::Stream(DriverEntry& entry, const DriverInfo& info, int seconds,
-                                 StreamFigures& figures)
+                                 StreamFigures& figures, DriverFailure&)
 {
     StreamSettings settings;
     settings.sampleRate = info.sampleRate;

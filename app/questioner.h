@@ -23,10 +23,12 @@ public:
     // Gives the driver back once the entry's block is out. It returns false
     // with `failure` when that did not end well.
     virtual bool Release(DriverEntry& entry, DriverFailure& failure) = 0;
-    // After a Question that succeeded: streams the driver for `seconds`
-    // (driver/stream.h); false when no figures came.
+    // Streams the driver for `seconds` (driver/stream.h) once its block is
+    // out, after a Question that succeeded. It returns false when no figures
+    // came; `failure` then says what became of the driver's process, or has
+    // no step when there was none to say.
     virtual bool Stream(DriverEntry& entry, const DriverInfo& info, int seconds,
-                        StreamFigures& figures) = 0;
+                        StreamFigures& figures, DriverFailure& failure) = 0;
 };
 
 // This questioner loads the driver into this process. While driver code
@@ -38,7 +40,7 @@ public:
     virtual bool Question(DriverEntry& entry, DriverInfo& info, DriverFailure& failure) wxOVERRIDE;
     virtual bool Release(DriverEntry& entry, DriverFailure& failure) wxOVERRIDE;
     virtual bool Stream(DriverEntry& entry, const DriverInfo& info, int seconds,
-                        StreamFigures& figures) wxOVERRIDE;
+                        StreamFigures& figures, DriverFailure& failure) wxOVERRIDE;
 };
 
 #endif

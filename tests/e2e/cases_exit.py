@@ -65,11 +65,12 @@ CASES = [
          checks=[exit_code_not_run(SAMPLE, THIRD)],
          not_isolated='run with --isolate already'),
     # The report's reader goes after its first line: the write after the
-    # driver's block fails.
+    # driver's block fails. The driver takes its time in init, so that the
+    # reader has gone by then on a busy machine too.
     Case('exit code of a driver: status 255', ['-l', '3'], registry_text=ONE_SAMPLE,
          stdout_to='first line',
          stderr='@T Error: Fail to write to standard output (Broken pipe).\n',
-         status=OUTPUT_FAILED_STATUS, scripts={SAMPLE: AT_EXIT},
+         status=OUTPUT_FAILED_STATUS, scripts={SAMPLE: script('crashAtExit', 'sleep init 300')},
          checks=[exit_code_not_run(SAMPLE)]),
 ]
 

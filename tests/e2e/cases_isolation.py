@@ -147,7 +147,8 @@ CASES = [
          scripts={SAMPLE: script('channels 1 0', 'sleep init 1200', 'sleep getChannelInfo 900')},
          checks=[finished_within(6)], not_isolated='run with --timeout, which isolates'),
     Case('isolated: the deadline passes in the stream\'s wait',
-         ['--timeout=1', '--stream=3', '-l', '2'], registry_text=ONE_A, stdout=A_UNANSWERED,
+         ['--timeout=1', '--stream=3', '-l', '2'], registry_text=ONE_A,
+         stdout='Found 1 ASIO driver(s).\n' + SEP + listed('A first', SAMPLE) + SAMPLE_DETAILS + SEP,
          stderr='@T Error: Driver "A first" did not finish within 1 s (it had reached the stream);'
                 ' it was stopped.\n',
          status=DRIVER_FAILED_STATUS, scripts={SAMPLE: script('sleep init 1500')},
@@ -221,7 +222,9 @@ CASES = [
     Case('isolated: the report\'s reader goes after the first line', ['--isolate', '-l', '3'],
          registry_text=ONE_SAMPLE, stdout_to='first line',
          stderr='@T Error: Fail to write to standard output (Broken pipe).\n', status=255,
-         scripts={SAMPLE: SAMPLE_SCRIPT}, checks=[released_exactly_once],
+         # The driver takes its time in init, so that the reader has gone
+         # when the block comes, on a busy machine too.
+         scripts={SAMPLE: script('sleep init 300')}, checks=[released_exactly_once],
          not_isolated='run with --isolate already'),
 
     # The first driver's process removes the executable: the others cannot

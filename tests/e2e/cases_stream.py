@@ -494,8 +494,8 @@ CASES.append(Case('stream: --stream=x is refused', ['--stream=x'], registry_text
 # A crash or a hang in a step, and in the driver's own thread. Without
 # --isolate a crash ends the run with the block out; a hang hangs the run
 # as any call does, so it is run with --isolate only. With --isolate the
-# child sends the block with the stream's figures, so a driver that ends
-# the child while it streams leaves only its error line.
+# child sends the block before it streams, so a driver that ends the child
+# while it streams leaves its block and its error line, as without it.
 MISHAPS = [
     ('crash createBuffers', 'crashed in createBuffers (signal 11, Segmentation fault).', True),
     ('crash start', 'crashed in start (signal 11, Segmentation fault).', True),
@@ -515,7 +515,8 @@ for misdeed, text, crash in MISHAPS:
     error = f'@T Error: Driver "Sample Device" {text}\n'
     CASES.append(Case(f'stream: {misdeed} [--isolate]', ['--isolate', '--timeout=2', '--stream=1'],
                       registry_text=ONE_SAMPLE, scripts={SAMPLE: script(misdeed)},
-                      stdout=HEAD1 + SEP, stderr=error, status=DRIVER_FAILED_STATUS,
+                      stdout=HEAD1 + SAMPLE_DETAILS + SEP, stderr=error,
+                      status=DRIVER_FAILED_STATUS,
                       env=CRASH_ENV, not_isolated='run with --isolate'))
     if crash:
         CASES.append(Case(f'stream: {misdeed}', ['--stream=1'], registry_text=ONE_SAMPLE,
