@@ -8,15 +8,11 @@
 
 #include <string>
 
-#include <nlohmann/json.hpp>
 #include <wx/string.h>
 
+#include "app/jsonvalue.h"
 #include "app/reportwriter.h"
 #include "catalogue/driverselection.h"
-
-// The keys stay in the order they were set, so that the document reads in
-// report order.
-typedef nlohmann::ordered_json JsonValue;
 
 // Dumps one driver's object, or a whole document, as the report writes it:
 // two spaces an indent, every text as UTF-8 (never "\u" escapes but for

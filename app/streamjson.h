@@ -3,7 +3,7 @@
 #ifndef ASIOPROBE_APP_STREAMJSON_H
 #define ASIOPROBE_APP_STREAMJSON_H
 
-#include "app/jsonreport.h"
+#include "app/jsonvalue.h"
 #include "driver/driverinfo.h"
 #include "driver/streamfigures.h"
 
