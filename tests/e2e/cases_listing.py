@@ -51,6 +51,20 @@ def unmapped_line(path):
             ' system.reg in ASIOPROBE_REGISTRY, or set WINEPREFIX instead.\n')
 
 
+# The drivers of the Wine prefix's registry, as a prefix maps their paths.
+WINE_PREFIX_LISTED = (
+    'Found 3 ASIO driver(s).\n' + SEP +
+    'Name: Drive Path\n'
+    'CLSID: {0A000000-0000-0000-0000-000000000001}\n'
+    'Path: C:\\Program Files\\Vendor\\Drive.dll\n' + SEP +
+    'Name: Expanded é\n'
+    'CLSID: {0A000000-0000-0000-0000-000000000002}\n'
+    'Path: C:\\vendor\\expanded.dll\n' + SEP +
+    'Name: System\n'
+    'CLSID: {0A000000-0000-0000-0000-000000000004}\n'
+    'Path: C:\\windows\\SYSTEM32\\asio.dll\n' + SEP)
+
+
 CASES = [
     # The command line: levels, the warning, and what the parser refuses.
     Case('default level lists', [], 'two-drivers.reg', TWO_LISTED),
@@ -101,16 +115,7 @@ CASES = [
     # Windows DLLs cannot run here, so creating them fails as Windows fails
     # for a file that is not a DLL of its kind.
     Case('wine prefix', ['-l', '2'], 'wine-prefix-system.reg',
-         'Found 3 ASIO driver(s).\n' + SEP +
-         'Name: Drive Path\n'
-         'CLSID: {0A000000-0000-0000-0000-000000000001}\n'
-         'Path: C:\\Program Files\\Vendor\\Drive.dll\n' + SEP +
-         'Name: Expanded é\n'
-         'CLSID: {0A000000-0000-0000-0000-000000000002}\n'
-         'Path: C:\\vendor\\expanded.dll\n' + SEP +
-         'Name: System\n'
-         'CLSID: {0A000000-0000-0000-0000-000000000004}\n'
-         'Path: C:\\windows\\SYSTEM32\\asio.dll\n' + SEP,
+         WINE_PREFIX_LISTED,
          '@T Error: Library C:\\Program Files\\Vendor\\gone.dll doesnt exist.'
          ' Your registry are propably corrupted.\n'
          '@T Error: Fail to create driver {0A000000-0000-0000-0000-000000000001} instance.'
@@ -128,16 +133,7 @@ CASES = [
     # dosdevices, maps drive paths as WINEPREFIX does. Outside a prefix the
     # same file maps none, and each path's line says why.
     Case('wine prefix named directly', ['-l', '1'], 'wine-prefix-system.reg',
-         'Found 3 ASIO driver(s).\n' + SEP +
-         'Name: Drive Path\n'
-         'CLSID: {0A000000-0000-0000-0000-000000000001}\n'
-         'Path: C:\\Program Files\\Vendor\\Drive.dll\n' + SEP +
-         'Name: Expanded é\n'
-         'CLSID: {0A000000-0000-0000-0000-000000000002}\n'
-         'Path: C:\\vendor\\expanded.dll\n' + SEP +
-         'Name: System\n'
-         'CLSID: {0A000000-0000-0000-0000-000000000004}\n'
-         'Path: C:\\windows\\SYSTEM32\\asio.dll\n' + SEP,
+         WINE_PREFIX_LISTED,
          '@T Error: Library C:\\Program Files\\Vendor\\gone.dll doesnt exist.'
          ' Your registry are propably corrupted.\n',
          wine_prefix=True, registry_named=True,

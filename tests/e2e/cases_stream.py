@@ -18,7 +18,7 @@ import re
 
 from harness import Case, ISOLATE
 from cases_detail import (SAMPLE, SECOND, SAMPLE_DETAILS, SAMPLE_CHANNELS, HEAD1, ONE_SAMPLE,
-                          SAMPLE_SCRIPT, drivers_registry, listed, script, calls)
+                          SAMPLE_SCRIPT, drivers_registry, listed, script, calls, trace_has)
 from cases_listing import SEP, USAGE
 from cases_misbehaving import CRASH_ENV, SIGSEGV_STATUS
 
@@ -199,14 +199,6 @@ def never_streamed(clsid):
             'createBuffers', 'start', 'stop', 'disposeBuffers', 'getSamplePosition',
             'getClockSources')]
         return f'{clsid}: called {found}' if found else None
-    return check
-
-
-def trace_has(clsid, *expected):
-    def check(run):
-        trace = run.trace(clsid)
-        missing = [l for l in expected if l not in trace]
-        return f'{clsid}: trace lacks {missing}:\n' + '\n'.join(trace) if missing else None
     return check
 
 
