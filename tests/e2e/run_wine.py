@@ -7,8 +7,8 @@ The cases of run_cases.py, with the differences that Windows itself makes
 (cases_windows.DIFFERENCES, and X86_DIFFERENCES for the 32-bit build), the
 cases only Windows can show, and those of the two registry views
 (cases_views; they need the other build's test driver), and the drivers
-that the other build questions (cases_isolation and cases_exit; they need
-it); each also with
+that the other build questions or streams (cases_isolation, cases_exit and
+cases_stream_views; they need it); each also with
 --json (cases_windows.json_variants). Then the cases of DLLs loaded from
 beside the executable and the driver (cases_planting), and of the status
 line on a console (cases_progress). Exits non-zero when any case fails,
