@@ -29,6 +29,11 @@ PERIOD_MS = 1000.0 * 256 / 48000
 # every callback, and cases() widens them then.
 STRICT = {'callbacks': 10, 'period_ms': 0.1, 'ppm': 300, 'seconds': 0.2, 'late': 5}
 WRAPPED = {'callbacks': 100, 'period_ms': 3.0, 'ppm': 5000, 'seconds': 5.0, 'late': 100}
+# Under Wine the callbacks of a child process (--isolate) are disturbed
+# now and then by a millisecond: a clock measured over a second strays by
+# up to some 900 ppm, which still tells +1000 and -1000 ppm from 0, and the
+# period of ten callbacks by a tenth of a millisecond.
+WINE = dict(STRICT, period_ms=0.2, ppm=950)
 TOLERANCE = dict(STRICT)
 
 
@@ -537,8 +542,9 @@ JSON_CHECKS = {
 }
 
 
-def cases(wrapped=False):
-    """The table; under a wrapper (valgrind) with the wider tolerances."""
+def cases(wrapped=False, wine=False):
+    """The table; under a wrapper (valgrind) or Wine with the wider
+    tolerances."""
     TOLERANCE.clear()
-    TOLERANCE.update(WRAPPED if wrapped else STRICT)
+    TOLERANCE.update(WRAPPED if wrapped else WINE if wine else STRICT)
     return CASES

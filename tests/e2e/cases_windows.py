@@ -17,10 +17,12 @@ import types
 from typing import Optional, Tuple
 
 import cases_json
+import cases_stream
 import console_screen
 import json_model
-from harness import Case
+from harness import ISOLATE, Case
 from cases_listing import SEP, USAGE
+from cases_misbehaving import SIGSEGV_STATUS
 from cases_detail import (SAMPLE, SECOND, SAMPLE_DETAILS, SAMPLE_CHANNELS, SAMPLE_SCRIPT,
                           drivers_registry, listed, released_once_after_separator, script,
                           trace_has, with_line)
@@ -29,12 +31,16 @@ from cases_detail import (SAMPLE, SECOND, SAMPLE_DETAILS, SAMPLE_CHANNELS, SAMPL
 @dataclasses.dataclass
 class Difference:
     what: str        # 'stdout', 'stderr', 'checks' (text a check expects), 'line ends',
-                     # 'files' (drive_c_files)
-    old: str
-    new: str
+                     # 'files' (drive_c_files), 'status' (the exit status)
+    old: object
+    new: object
     why: str
     cases: Optional[Tuple[str, ...]] = None   # None: wherever `old` occurs
 
+
+# The stream's crashes, without and with --isolate.
+STREAM_CRASHES = tuple(f'stream: {misdeed}' for misdeed, _, crash in cases_stream.MISHAPS if crash)
+STREAM_CRASHES_ISOLATED = tuple(name + ISOLATE for name in STREAM_CRASHES)
 
 WINDOWS_USAGE = (
     'Displays some informations about installed ASIO drivers.\n'
@@ -76,7 +82,11 @@ DIFFERENCES = [
                cases=('sample device level 3',)),
     Difference('stderr', '(signal 11, Segmentation fault)', '(exception 0xc0000005)',
                'Windows: a crashed process ends with the exception code as its status.',
-               cases=('isolated: crash in init', 'isolated: crash in getChannelInfo')),
+               cases=('isolated: crash in init', 'isolated: crash in getChannelInfo')
+               + STREAM_CRASHES + STREAM_CRASHES_ISOLATED),
+    Difference('status', SIGSEGV_STATUS, 0xC0000005 & 0xFF,
+               'Windows: the tool ends a run that a driver crashed with the exception code, '
+               'of which Wine passes the low byte to Linux.', cases=STREAM_CRASHES),
     Difference('stderr', '(Broken pipe).', '(Invalid argument).',
                'Wine 8: its C library reports a write to a pipe whose reader has gone as '
                'EINVAL, not EPIPE.',
@@ -176,6 +186,7 @@ def for_windows(cases, differences=DIFFERENCES):
         texts = {'stdout': case.stdout, 'stderr': case.stderr}
         checks = list(case.checks)
         files = list(case.drive_c_files)
+        status = case.status
         for index, row in enumerate(differences):
             if row.what == 'line ends':
                 used.add(index)
@@ -185,6 +196,9 @@ def for_windows(cases, differences=DIFFERENCES):
             if row.what in texts:
                 found = row.old in texts[row.what]
                 texts[row.what] = texts[row.what].replace(row.old, row.new)
+            elif row.what == 'status':
+                found = status == row.old
+                status = row.new if found else status
             elif row.what == 'files':
                 found = any(row.old in name for name in files)
                 files = [name.replace(row.old, row.new) for name in files]
@@ -200,7 +214,8 @@ def for_windows(cases, differences=DIFFERENCES):
         if getattr(case, 'console', False):
             # What the screen shows of the text, once the rows above made it.
             texts['stdout'] = console_screen.as_displayed(texts['stdout'])
-        adapted.append(dataclasses.replace(case, checks=checks, drive_c_files=files, **texts))
+        adapted.append(dataclasses.replace(case, checks=checks, drive_c_files=files,
+                                           status=status, **texts))
     unused = [row.old for index, row in enumerate(differences) if index not in used]
     if unused:
         raise ValueError(f'differences that no case has: {unused}')

@@ -7,8 +7,8 @@ The cases of run_cases.py, with the differences that Windows itself makes
 (cases_windows.DIFFERENCES, and X86_DIFFERENCES for the 32-bit build), the
 cases only Windows can show, and those of the two registry views
 (cases_views; they need the other build's test driver), and the drivers
-that the other build questions (cases_isolation and cases_exit; they need
-it); each also with
+that the other build questions or streams (cases_isolation, cases_exit and
+cases_stream_views; they need it); each also with
 --json (cases_windows.json_variants). Then the cases of DLLs loaded from
 beside the executable and the driver (cases_planting), and of the status
 line on a console (cases_progress). Exits non-zero when any case fails,
@@ -24,6 +24,8 @@ import cases_isolation
 import cases_listing
 import cases_planting
 import cases_progress
+import cases_stream
+import cases_stream_views
 import cases_support
 import cases_views
 import cases_windows
@@ -48,17 +50,23 @@ def main():
     options = parser.parse_args()
 
     shared = [case for case in cases_listing.CASES + cases_detail.CASES + cases_isolation.CASES
-              + cases_support.CASES + cases_exit.CASES if WineTarget.name in case.platforms]
+              + cases_support.CASES + cases_exit.CASES + cases_stream.cases(wine=True)
+              if WineTarget.name in case.platforms]
     differences = cases_windows.DIFFERENCES
     if options.bits == 32:
         differences = differences + cases_windows.X86_DIFFERENCES
     exit_other_bitness = cases_exit.OTHER_BITNESS[options.bits] if options.other_asioprobe else []
+    stream_other_bitness = cases_stream_views.OTHER_BITNESS[options.bits] \
+        if options.other_asioprobe else []
     cases = harness.with_isolate_column(cases_windows.for_windows(
         shared + cases_windows.CASES + cases_views.CASES[options.bits] +
         (cases_isolation.OTHER_BITNESS[options.bits] if options.other_asioprobe else []) +
-        exit_other_bitness, differences))
+        exit_other_bitness + stream_other_bitness, differences))
     cases += cases_windows.json_variants(
-        cases, options.bits, cases_exit.json_checks(cases_exit.CASES + exit_other_bitness))
+        cases, options.bits, dict(cases_exit.json_checks(cases_exit.CASES + exit_other_bitness),
+                                  **cases_stream.JSON_CHECKS,
+                                  **(cases_stream_views.JSON_CHECKS[options.bits]
+                                     if options.other_asioprobe else {})))
     cases += cases_planting.CASES + cases_progress.WINDOWS_CASES
 
     target = WineTarget(options.asioprobe, options.testdriver, options.timeout,
