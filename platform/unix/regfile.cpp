@@ -447,7 +447,8 @@ private:
     // own blocks, which then lie further apart and miss the cache more as the
     // tree grows. Without them `-l 1` grew 11.88x and 11.30x from 10,000 to
     // 100,000 drivers in two scripts/bench runs, against its growth bound of
-    // 11.5x; with them it grew 11.07x.
+    // 11.5x; with them it grew 11.07x, 11.54x and 11.54x on the same loaded
+    // machine, so they narrow the miss without closing it there.
     RegistryValue m_value;
     std::u16string m_text;
 };
