@@ -84,9 +84,10 @@ void FillInput(std::vector<unsigned char>& half, double dbfs, const SampleFormat
         PutSample(&half[size_t(i) * format.width], i < size / 2 ? peak : -peak, format);
 }
 
-// A deliberate fault: see driver.cpp.
+// A deliberate fault: see driver.cpp. Inlined into its caller, the write
+// would take the caller's null check, so it is kept a call of its own.
 int* volatile nowhere = nullptr;
-__attribute__((no_sanitize("null")))
+__attribute__((noinline, no_sanitize("null")))
 void CrashHere()
 {
     *nowhere = 0;

@@ -4,8 +4,8 @@ streaming thread.
 
 The figures of a stream vary from run to run, so a case gives each of its
 stream lines as a pattern with a test of the numbers it holds: ranges that
-a broken implementation cannot meet (a clock 1000 ppm fast must measure
-near +1000 ppm, a second at 48 kHz in buffers of 256 must count about 187
+a broken implementation cannot meet (a clock 5000 ppm fast must measure
+near +5000 ppm, a second at 48 kHz in buffers of 256 must count about 187
 callbacks), never a value the run does not determine. The lines before
 them and the separator after them are compared exactly. Every case also
 checks the trace: the count of callbacks the report gives is the count the
@@ -26,14 +26,16 @@ DRIVER_FAILED_STATUS = 2
 USAGE_STATUS = 255
 PERIOD_MS = 1000.0 * 256 / 48000
 # Each run's figures are held to these; a wrapper such as valgrind slows
-# every callback, and cases() widens them then.
-STRICT = {'callbacks': 10, 'period_ms': 0.1, 'ppm': 300, 'seconds': 0.2, 'late': 5}
-WRAPPED = {'callbacks': 100, 'period_ms': 3.0, 'ppm': 5000, 'seconds': 5.0, 'late': 100}
+# every callback, and cases() widens them then. A clock measured over one
+# second strays by some hundred ppm on a busy machine or in a sanitized
+# build, which still tells +5000 and -5000 ppm from 0.
+STRICT = {'callbacks': 10, 'period_ms': 0.1, 'ppm': 1500, 'seconds': 0.2, 'late': 5}
+WRAPPED = {'callbacks': 100, 'period_ms': 3.0, 'ppm': 4000, 'seconds': 5.0, 'late': 100}
 # Under Wine the callbacks of a child process (--isolate) are disturbed
 # now and then by a millisecond: a clock measured over a second strays by
-# up to some 900 ppm, which still tells +1000 and -1000 ppm from 0, and the
-# period of ten callbacks by a tenth of a millisecond.
-WINE = dict(STRICT, period_ms=0.2, ppm=950)
+# up to some 900 ppm, and the period of ten callbacks by a tenth of a
+# millisecond.
+WINE = dict(STRICT, period_ms=0.2)
 TOLERANCE = dict(STRICT)
 
 
@@ -380,10 +382,10 @@ CASES = [
                 ['stream callback timeInfo'], normal(), checks=[positions_asked(False)]),
 
     # The sample clock.
-    stream_case('stream: a clock 1000 ppm fast', ['stream ppm 1000'],
-                normal({4: sample_clock(ppm=1000)})),
-    stream_case('stream: a clock 1000 ppm slow', ['stream ppm -1000'],
-                normal({4: sample_clock(ppm=-1000)})),
+    stream_case('stream: a clock 5000 ppm fast', ['stream ppm 5000'],
+                normal({4: sample_clock(ppm=5000)})),
+    stream_case('stream: a clock 5000 ppm slow', ['stream ppm -5000'],
+                normal({4: sample_clock(ppm=-5000)})),
     stream_case('stream: positions that stop advancing after 100', ['stream stuckAfter 100'],
                 normal({4: sample_clock(ppm=None, not_advancing=lambda n: near(n, 87, 'callbacks'))})),
     # Only the low word is written: the high word must be the tool's zero.
