@@ -35,15 +35,11 @@ wxString VisibleText(const wxString& text)
 
 wxString WithoutLineEnd(const wxString& text)
 {
-    // The last units are looked at one by one, not with EndsWith: glibc's
-    // vector wmemcmp reads past the end of a short text, which valgrind
-    // reports as an error in every driver's message.
-    size_t length = text.length();
-    if ( length > 0 && text[length - 1] == '\n' )
-        --length;
-    if ( length > 0 && text[length - 1] == '\r' )
-        --length;
-    return text.substr(0, length);
+    if ( text.EndsWith("\r\n") )
+        return text.substr(0, text.length() - 2);
+    if ( text.EndsWith("\n") || text.EndsWith("\r") )
+        return text.substr(0, text.length() - 1);
+    return text;
 }
 
 } // namespace platform
