@@ -92,24 +92,18 @@ size_t NameHash::operator()(const std::u16string& name) const
 
 std::vector<std::u16string> RegistryNode::GetSubkeyNamesInOrder() const
 {
-    // The names are sorted as copies side by side, because sorting the
-    // subkeys where they lie misses the cache at every comparison once a key
-    // has many. Sorted where they lie, time grew 11.70x and 12.11x from
-    // 10,000 to 100,000 drivers in scripts/bench, over its bound of 11.5x;
-    // sorted as copies it grew 11.74x and 11.54x on the same loaded machine,
-    // so the bound is missed narrowly either way there.
+    // The names are copied to be sorted, because the table keeps them in
+    // the order of their hashes.
     std::vector<std::u16string> names;
-    names.reserve(m_subkeys.size());
-    for ( const Subkeys::value_type& subkey : m_subkeys )
-        names.push_back(subkey.first);
+    names.reserve(m_subkeys.GetCount());
+    m_subkeys.ForEach([&names](const std::u16string& name, const RegistryNode&) { names.push_back(name); });
     std::sort(names.begin(), names.end(), WindowsOrder());
     return names;
 }
 
 const RegistryNode* RegistryNode::FindSubkey(const std::u16string& name) const
 {
-    const auto found = m_subkeys.find(name);
-    return found == m_subkeys.end() ? nullptr : &found->second;
+    return m_subkeys.Find(name);
 }
 
 const RegistryNode* RegistryNode::FindSubkey(const wxString& name) const
@@ -119,7 +113,7 @@ const RegistryNode* RegistryNode::FindSubkey(const wxString& name) const
 
 RegistryNode* RegistryNode::FindSubkey(const std::u16string& name)
 {
-    return const_cast<RegistryNode*>(static_cast<const RegistryNode&>(*this).FindSubkey(name));
+    return m_subkeys.Find(name);
 }
 
 const RegistryNode* RegistryNode::FindPath(const wxString& path) const
@@ -155,12 +149,12 @@ const RegistryValue* RegistryNode::FindValue(const wxString& name) const
 
 RegistryNode& RegistryNode::AddSubkey(const std::u16string& name)
 {
-    return m_subkeys.try_emplace(name).first->second;
+    return m_subkeys.Add(name);
 }
 
 void RegistryNode::RemoveSubkey(const std::u16string& name)
 {
-    m_subkeys.erase(name);
+    m_subkeys.Remove(name);
 }
 
 void RegistryNode::SetValue(const std::u16string& name, uint32_t type, std::vector<unsigned char> data)

@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include <wx/string.h>
 
 #include "platform/unicode.h"
+#include "platform/unix/subkeytable.h"
 
 // The value types are numbered as Windows numbers them.
 enum RegistryValueType
@@ -80,15 +80,10 @@ struct WindowsOrder
     bool operator()(const std::u16string& a, const std::u16string& b) const;
 };
 
-// The hash and the comparison ignore case, because Windows finds a name
-// whatever its case.
+// The hash ignores case, because Windows finds a name whatever its case.
 struct NameHash
 {
     size_t operator()(const std::u16string& name) const;
-};
-struct SameName
-{
-    bool operator()(const std::u16string& a, const std::u16string& b) const { return IsSameName(a, b); }
 };
 
 struct RegistryValue
@@ -109,13 +104,9 @@ struct RegistryValue
 class RegistryNode
 {
 public:
-    // Each subkey is kept under the name it was first given.
-    typedef std::unordered_map<std::u16string, RegistryNode, NameHash, SameName> Subkeys;
-
-    const Subkeys& GetSubkeys() const { return m_subkeys; }
     // Gives the subkeys' names in the order Windows enumerates them.
     std::vector<std::u16string> GetSubkeyNamesInOrder() const;
-    size_t GetSubkeyCount() const { return m_subkeys.size(); }
+    size_t GetSubkeyCount() const { return m_subkeys.GetCount(); }
     const RegistryNode* FindSubkey(const wxString& name) const;
     const RegistryNode* FindSubkey(const std::u16string& name) const;
     // Finds the key at a backslash-separated path below this one ("" is this
@@ -134,10 +125,11 @@ public:
     void SetValue(const wxString& name, uint32_t type, const std::vector<unsigned char>& data)
         { SetValue(ToUtf16(name), type, data); }
     void RemoveValue(const std::u16string& name);
-    bool IsEmpty() const { return m_subkeys.empty() && m_values.empty(); }
+    bool IsEmpty() const { return m_subkeys.IsEmpty() && m_values.empty(); }
 
 private:
-    Subkeys m_subkeys;
+    // Each subkey is kept under the name it was first given.
+    SubkeyTable m_subkeys;
     // The values are kept as Windows keeps them, in a list in the order they
     // were first set that is searched from the start.
     std::vector<RegistryValue> m_values;

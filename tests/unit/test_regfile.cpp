@@ -404,7 +404,7 @@ TEST(RegistryFile, FindsTheDefaultValueBeforeAnyNamedLookup)
     ASSERT_TRUE(Parse(MakeBytes("Windows Registry Editor Version 5.00\n"
                                 "[HKEY_LOCAL_MACHINE\\K]\n"
                                 "@=\"default\"\n"), tree));
-    const RegistryNode* key = &tree.GetRootNode(RegistryTree::LocalMachine).GetSubkeys().begin()->second;
+    const RegistryNode* key = tree.GetRootNode(RegistryTree::LocalMachine).FindSubkey(std::u16string(u"K"));
     for ( int i = 0; i < 2; ++i )
     {
         const Value value = ValueOf(key, "");
