@@ -442,15 +442,6 @@ private:
     // line costs `-l 1` on a fresh Wine prefix its bound in scripts/bench.
     std::vector<std::u16string> m_names;
     size_t m_nameCount = 0;
-    // The value line being read and its text keep their buffers from line to
-    // line, because fresh ones for every line leave holes between the tree's
-    // own blocks, which then lie further apart and miss the cache more as the
-    // tree grows. Without them `-l 1` grew 11.88x and 11.30x from 10,000 to
-    // 100,000 drivers in two scripts/bench runs, against its growth bound of
-    // 11.5x; with them it grew 11.07x, 11.54x and 11.54x on the same loaded
-    // machine, so they narrow the miss without closing it there.
-    RegistryValue m_value;
-    std::u16string m_text;
 };
 
 // Gives the next line without its "\r". A last line that ends in half a
@@ -654,10 +645,7 @@ const char* Reader::ReadQuoted(Pos& p, Pos end, std::u16string& out)
 
 const char* Reader::ReadValueLine(Pos p, Pos end)
 {
-    RegistryValue& value = m_value;
-    value.name.clear();
-    value.type = REG_NONE;
-    value.data.clear();
+    RegistryValue value;
     if ( *p++ == '"' )
     {
         if ( const char* reason = ReadQuoted(p, end, value.name) )
@@ -690,13 +678,13 @@ const char* Reader::ReadData(Pos p, Pos end, RegistryValue& value)
         value.type = REG_SZ;
         if ( !quoted && (!ReadTypeNumber(p += 4, end, value.type) || p == end || *p != '"') )
             return wxTRANSLATE("unknown value type");
-        m_text.clear();
-        const char* reason = ReadQuoted(++p, end, m_text);
+        std::u16string text;
+        const char* reason = ReadQuoted(++p, end, text);
         if ( !reason )
             reason = CheckEndOfLine(p, end);
         if ( reason )
             return reason;
-        value.data = ToStoredText(m_text);
+        value.data = ToStoredText(text);
         StoreValue(value);
         return nullptr;
     }
