@@ -1,6 +1,6 @@
 #include "platform/keyname.h"
 
-#include "platform/unix/regtree.h"
+#include "platform/unix/regname.h"
 
 namespace platform
 {

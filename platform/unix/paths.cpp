@@ -13,7 +13,7 @@
 #include <wx/intl.h>
 
 #include "platform/unix/processregistry.h"
-#include "platform/unix/regtree.h"
+#include "platform/unix/regname.h"
 
 namespace
 {

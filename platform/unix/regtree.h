@@ -1,7 +1,7 @@
 // The registry as Linux sees it: a read-only tree of keys held in memory,
 // which regfile.h reads from a file. Names keep their case and compare as
-// Windows compares them (each UTF-16 code unit upper-cased), and value data
-// are kept as Windows stores them, text as UTF-16LE with its NUL.
+// Windows compares them (regname.h), and value data are kept as Windows
+// stores them, text as UTF-16LE with its NUL.
 #ifndef ASIOPROBE_PLATFORM_UNIX_REGTREE_H
 #define ASIOPROBE_PLATFORM_UNIX_REGTREE_H
 
@@ -14,6 +14,7 @@
 #include <wx/string.h>
 
 #include "platform/unicode.h"
+#include "platform/unix/regname.h"
 #include "platform/unix/subkeytable.h"
 
 // The value types are numbered as Windows numbers them.
@@ -28,20 +29,6 @@ enum RegistryValueType
     REG_QWORD = 11
 };
 
-// Upper-cases one UTF-16 code unit as Windows does, over the whole basic
-// plane whatever the process's locale. ASCII is upper-cased inline, and
-// IsSameName below with it, because names are hashed and compared a code
-// unit at a time as the tree is built. Without them, `-l 1` on a fresh Wine
-// prefix took 6.56x and 6.57x of its 5x bound in scripts/bench, and at
-// 10,000 drivers 6.45x and 6.48x of its 6x bound.
-char16_t UpperCaseBeyondAscii(char16_t c);
-inline char16_t UpperCaseUnit(char16_t c)
-{
-    if ( c < 0x80 )
-        return c >= 'a' && c <= 'z' ? char16_t(c - 'a' + 'A') : c;
-    return UpperCaseBeyondAscii(c);
-}
-
 // Gives the value of a hex digit in either case, -1 for any other character.
 constexpr int GetHexDigit(char32_t c)
 {
@@ -49,20 +36,6 @@ constexpr int GetHexDigit(char32_t c)
          : c >= 'a' && c <= 'f' ? int(c - 'a' + 10)
          : c >= 'A' && c <= 'F' ? int(c - 'A' + 10)
          : -1;
-}
-
-// Whether Windows takes the two for the same name.
-bool IsSameName(const wxString& a, const wxString& b);
-inline bool IsSameName(std::u16string_view a, std::u16string_view b)
-{
-    if ( a.size() != b.size() )
-        return false;
-    for ( size_t i = 0; i < a.size(); ++i )
-    {
-        if ( a[i] != b[i] && UpperCaseUnit(a[i]) != UpperCaseUnit(b[i]) )
-            return false;
-    }
-    return true;
 }
 
 // Hand-written, not wxMBConvUTF16: names and data may hold lone surrogates,
@@ -73,18 +46,6 @@ wxString MakeString(const char16_t* text, size_t length);
 // Reads the data as the registry reads text: UTF-16LE code units up to the
 // first NUL, whatever the value's type. An odd last byte is dropped.
 wxString ReadTextData(const std::vector<unsigned char>& data);
-
-// Orders names as Windows does, comparing upper-cased code units as numbers.
-struct WindowsOrder
-{
-    bool operator()(const std::u16string& a, const std::u16string& b) const;
-};
-
-// The hash ignores case, because Windows finds a name whatever its case.
-struct NameHash
-{
-    size_t operator()(const std::u16string& name) const;
-};
 
 struct RegistryValue
 {
@@ -129,7 +90,7 @@ public:
 
 private:
     // Each subkey is kept under the name it was first given.
-    SubkeyTable m_subkeys;
+    SubkeyTable<RegistryNode> m_subkeys;
     // The values are kept as Windows keeps them, in a list in the order they
     // were first set that is searched from the start.
     std::vector<RegistryValue> m_values;

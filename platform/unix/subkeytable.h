@@ -1,4 +1,6 @@
-// The subkeys of one key, found by name whatever its case.
+// The subkeys of one key, found by name whatever its case. The table is
+// open addressing with linear probing, at most half full, so that a search
+// mostly reads one slot.
 #ifndef ASIOPROBE_PLATFORM_UNIX_SUBKEYTABLE_H
 #define ASIOPROBE_PLATFORM_UNIX_SUBKEYTABLE_H
 
@@ -6,9 +8,10 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-class RegistryNode;
+#include "platform/unix/regname.h"
 
 // Hand-written, not std::unordered_map: as that map grows it visits each
 // of its scattered nodes again, and each search loads a neighbour's node
@@ -18,20 +21,85 @@ class RegistryNode;
 // 9.99x and 10.00x in the runs beside them. Here each slot keeps the name's
 // hash and the name beside the subkey, so a search reads the subkey it
 // finds and no other, and growing moves the slots without reading a subkey.
+// The key is a template argument because a key holds a table of its own
+// keys.
+template <class Key>
 class SubkeyTable
 {
 public:
-    SubkeyTable();
-    ~SubkeyTable();
-    SubkeyTable(SubkeyTable&& other) noexcept;
-    SubkeyTable& operator=(SubkeyTable&& other) noexcept;
+    SubkeyTable() = default;
+    SubkeyTable(SubkeyTable&& other) noexcept { *this = std::move(other); }
+    // The table moved from is left empty, as a standard container is.
+    SubkeyTable& operator=(SubkeyTable&& other) noexcept
+    {
+        m_slots = std::move(other.m_slots);
+        m_count = other.m_count;
+        m_shift = other.m_shift;
+        other.m_slots.clear();
+        other.m_count = 0;
+        other.m_shift = hashBits;
+        return *this;
+    }
 
-    const RegistryNode* Find(const std::u16string& name) const;
-    RegistryNode* Find(const std::u16string& name);
+    const Key* Find(const std::u16string& name) const
+    {
+        return m_count == 0 ? nullptr : m_slots[Locate(name, NameHash()(name))].key.get();
+    }
+    Key* Find(const std::u16string& name)
+    {
+        return const_cast<Key*>(static_cast<const SubkeyTable&>(*this).Find(name));
+    }
+
     // Gives the subkey of that name, made when it is new; a subkey keeps
     // the name it was first given.
-    RegistryNode& Add(const std::u16string& name);
-    void Remove(const std::u16string& name);
+    Key& Add(const std::u16string& name)
+    {
+        const size_t hash = NameHash()(name);
+        size_t i = 0;
+        if ( m_count > 0 )
+        {
+            i = Locate(name, hash);
+            if ( m_slots[i].key )
+                return *m_slots[i].key;
+        }
+        if ( 2 * (m_count + 1) > m_slots.size() )
+        {
+            Grow();
+            i = Locate(name, hash);
+        }
+        Slot& slot = m_slots[i];
+        slot.hash = hash;
+        slot.name = name;
+        slot.key.reset(new Key);
+        ++m_count;
+        return *slot.key;
+    }
+
+    void Remove(const std::u16string& name)
+    {
+        if ( m_count == 0 )
+            return;
+        size_t hole = Locate(name, NameHash()(name));
+        if ( !m_slots[hole].key )
+            return;
+        m_slots[hole] = Slot();
+        --m_count;
+
+        // The names after the hole move up into it, each that may, so that
+        // no search stops at the hole before the name it looks for.
+        const size_t mask = m_slots.size() - 1;
+        for ( size_t i = (hole + 1) & mask; m_slots[i].key; i = (i + 1) & mask )
+        {
+            // A name may fill the hole unless its own slot lies after the
+            // hole, up to where the name is now.
+            if ( ((i - Home(m_slots[i].hash)) & mask) >= ((i - hole) & mask) )
+            {
+                m_slots[hole] = std::move(m_slots[i]);
+                m_slots[i] = Slot();
+                hole = i;
+            }
+        }
+    }
 
     size_t GetCount() const { return m_count; }
     bool IsEmpty() const { return m_count == 0; }
@@ -43,7 +111,7 @@ public:
         for ( const Slot& slot : m_slots )
         {
             if ( slot.key )
-                visit(slot.name, static_cast<const RegistryNode&>(*slot.key));
+                visit(slot.name, static_cast<const Key&>(*slot.key));
         }
     }
 
@@ -54,17 +122,43 @@ private:
     {
         size_t hash = 0;
         std::u16string name;
-        std::unique_ptr<RegistryNode> key;
+        std::unique_ptr<Key> key;
     };
 
-    // Gives the slot that holds the name, or the empty one where it would go.
-    size_t Locate(const std::u16string& name, size_t hash) const;
+    static const unsigned hashBits = std::numeric_limits<size_t>::digits;
+
     size_t Home(size_t hash) const { return hash >> m_shift; }
-    void Grow();
+
+    // Gives the slot that holds the name, or the empty one where it would go.
+    size_t Locate(const std::u16string& name, size_t hash) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = Home(hash);
+        while ( m_slots[i].key && !(m_slots[i].hash == hash && IsSameName(m_slots[i].name, name)) )
+            i = (i + 1) & mask;
+        return i;
+    }
+
+    void Grow()
+    {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        --m_shift;
+        m_slots.resize(old.empty() ? 2 : 2 * old.size());
+        const size_t mask = m_slots.size() - 1;
+        for ( Slot& slot : old )
+        {
+            if ( !slot.key )
+                continue;
+            size_t i = Home(slot.hash);
+            while ( m_slots[i].key )
+                i = (i + 1) & mask;
+            m_slots[i] = std::move(slot);
+        }
+    }
 
     std::vector<Slot> m_slots;
     size_t m_count = 0;
-    static const unsigned hashBits = std::numeric_limits<size_t>::digits;
     // The table has 2^(hashBits - m_shift) slots, a power of two; an empty
     // table has none.
     unsigned m_shift = hashBits;

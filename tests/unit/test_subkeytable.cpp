@@ -25,7 +25,7 @@ std::u16string Upper(std::u16string name)
     return name;
 }
 
-std::map<std::u16string, std::u16string> NamesKept(const SubkeyTable& table)
+std::map<std::u16string, std::u16string> NamesKept(const SubkeyTable<RegistryNode>& table)
 {
     std::map<std::u16string, std::u16string> names;
     table.ForEach([&names](const std::u16string& name, const RegistryNode&) { names[Upper(name)] = name; });
@@ -36,7 +36,7 @@ std::map<std::u16string, std::u16string> NamesKept(const SubkeyTable& table)
 
 TEST(SubkeyTable, AnEmptyTableFindsAndRemovesNothing)
 {
-    SubkeyTable table;
+    SubkeyTable<RegistryNode> table;
     EXPECT_EQ(nullptr, table.Find(u"A"));
     table.Remove(u"A");
     EXPECT_TRUE(table.IsEmpty());
@@ -49,7 +49,7 @@ TEST(SubkeyTable, AnEmptyTableFindsAndRemovesNothing)
 
 TEST(SubkeyTable, FindsANameWhateverItsCaseAndKeepsTheFirst)
 {
-    SubkeyTable table;
+    SubkeyTable<RegistryNode> table;
     RegistryNode& first = table.Add(u"Gr\u00FC\u00DFe ASIO");
     EXPECT_EQ(&first, &table.Add(u"GR\u00DC\u00DFE asio"));
     EXPECT_EQ(&first, table.Find(u"gr\u00FC\u00DFe Asio"));
@@ -67,7 +67,7 @@ TEST(SubkeyTable, KeepsEveryOtherNameFoundAsNamesAreRemoved)
     for ( int every : { 2, 3, 7 } )
     {
         SCOPED_TRACE(every);
-        SubkeyTable table;
+        SubkeyTable<RegistryNode> table;
         std::vector<RegistryNode*> made;
         for ( int i = 0; i < count; ++i )
             made.push_back(&table.Add(Name(i)));
@@ -100,9 +100,9 @@ TEST(SubkeyTable, KeepsEveryOtherNameFoundAsNamesAreRemoved)
 
 TEST(SubkeyTable, AMovedTableIsLeftEmpty)
 {
-    SubkeyTable table;
+    SubkeyTable<RegistryNode> table;
     RegistryNode& key = table.Add(u"A");
-    SubkeyTable moved(std::move(table));
+    SubkeyTable<RegistryNode> moved(std::move(table));
     EXPECT_EQ(&key, moved.Find(u"a"));
     EXPECT_TRUE(table.IsEmpty());
     EXPECT_EQ(nullptr, table.Find(u"A"));
