@@ -135,6 +135,18 @@ def normal(*replaced, **callback_figures):
 
 # --- the checks --------------------------------------------------------------
 
+def line_problem(text, line, out):
+    """What is wrong with the report's line `text` against one stream
+    line (a pattern and a test of its match), or None; `out` is the whole
+    report, shown with a line that does not match."""
+    pattern, test = line
+    match = re.fullmatch(pattern, text)
+    if not match:
+        return f'{text!r} is not {pattern!r}:\n{out}'
+    problem = test(match) if test else None
+    return f'{text!r}: {problem}' if problem else None
+
+
 def stream_lines(lines, after=SEP):
     """Standard output is the case's own (its placeholders substituted)
     without its last `after`, one line matching each of `lines`, then
@@ -148,13 +160,10 @@ def stream_lines(lines, after=SEP):
         got, tail = rest[:len(lines)], '\n'.join(rest[len(lines):])
         if len(got) < len(lines) or tail != after:
             return f'the stream has not {len(lines)} lines before {after!r}:\n{out}'
-        for text, (pattern, test) in zip(got, lines):
-            match = re.fullmatch(pattern, text)
-            if not match:
-                return f'{text!r} is not {pattern!r}:\n{out}'
-            problem = test(match) if test else None
+        for text, want in zip(got, lines):
+            problem = line_problem(text, want, out)
             if problem:
-                return f'{text!r}: {problem}'
+                return problem
         return None
     return check
 

@@ -8,13 +8,12 @@ one in the case directory by a process of this one."""
 
 import json
 import os
-import re
 import types
 
 from cases_detail import SAMPLE, SECOND, SAMPLE_DETAILS, SAMPLE_SCRIPT, drivers_registry, listed
 from cases_isolation import OtherBitnessCase
 from cases_listing import SEP
-from cases_stream import normal, undone_and_silent, near, TOLERANCE
+from cases_stream import normal, undone_and_silent, near, line_problem
 from cases_views import OTHER_DRIVER, by_other_driver, in_view
 from wine_target import OTHER_DRIVER_DIR
 
@@ -42,13 +41,9 @@ def blocks_with_streams(streams):
                 if got != want:
                     return f'{got!r}, expected {want!r}:\n{run.stdout}'
                 continue
-            pattern, test = want
-            match = re.fullmatch(pattern, got)
-            if not match:
-                return f'{got!r} is not {pattern!r}:\n{run.stdout}'
-            problem = test(match) if test else None
+            problem = line_problem(got, want, run.stdout)
             if problem:
-                return f'{got!r}: {problem}'
+                return problem
         return None
     return check
 
