@@ -56,7 +56,10 @@ public:
     {
         const size_t hash = NameHash()(name);
         size_t i = 0;
-        if ( m_count > 0 )
+        // A table emptied by removals keeps its slots, so the name is
+        // placed by its hash whenever there are slots, not only when the
+        // table holds names.
+        if ( !m_slots.empty() )
         {
             i = Locate(name, hash);
             if ( m_slots[i].key )

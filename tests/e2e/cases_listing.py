@@ -168,6 +168,22 @@ CASES = [
          "@T Error: Can't read registry file '@DIR@/registry.reg', line 17: bad hex data\n",
          platforms=('linux',)),
 
+    # A driver key removed leaves the ASIO key with no subkey, and the one
+    # made after it must still be found when it is opened by its name.
+    Case('a driver key removed and another made', [], registry_text=(
+        'Windows Registry Editor Version 5.00\n\n'
+        '[HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO\\First]\n'
+        '"CLSID"="{11111111-1111-1111-1111-111111111111}"\n\n'
+        '[-HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO\\First]\n\n'
+        '[HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO\\Again]\n'
+        '"CLSID"="{22222222-2222-2222-2222-222222222222}"\n\n'
+        '[HKEY_CLASSES_ROOT\\CLSID\\{22222222-2222-2222-2222-222222222222}\\InprocServer32]\n'
+        '@="@FILE:again.dll@"\n'),
+         stdout='Found 1 ASIO driver(s).\n' + SEP +
+         'Name: Again\n'
+         'CLSID: {22222222-2222-2222-2222-222222222222}\n'
+         'Path: @FILE:again.dll@\n' + SEP),
+
     # A registry that was named and cannot be read is no machine without
     # drivers: the reason, and the start-up failure's status.
     Case('registry file missing', ['-l', '0'], stderr=

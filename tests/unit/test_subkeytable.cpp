@@ -47,6 +47,25 @@ TEST(SubkeyTable, AnEmptyTableFindsAndRemovesNothing)
     EXPECT_EQ(nullptr, table.Find(u"A"));
 }
 
+// A table emptied by removals keeps its slots, and names added to it then
+// must still go where a search looks for them.
+TEST(SubkeyTable, FindsNamesAddedAfterEveryNameWasRemoved)
+{
+    SubkeyTable<RegistryNode> table;
+    for ( int i = 0; i < 8; ++i )
+        table.Add(Name(i));
+    for ( int i = 0; i < 8; ++i )
+        table.Remove(Name(i));
+    ASSERT_TRUE(table.IsEmpty());
+
+    std::vector<RegistryNode*> made;
+    for ( int i = 8; i < 16; ++i )
+        made.push_back(&table.Add(Name(i)));
+    for ( int i = 8; i < 16; ++i )
+        EXPECT_EQ(made[i - 8], table.Find(Name(i))) << i;
+    EXPECT_EQ(8u, table.GetCount());
+}
+
 TEST(SubkeyTable, FindsANameWhateverItsCaseAndKeepsTheFirst)
 {
     SubkeyTable<RegistryNode> table;
