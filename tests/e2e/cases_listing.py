@@ -169,7 +169,9 @@ CASES = [
          platforms=('linux',)),
 
     # A driver key removed leaves the ASIO key with no subkey, and the one
-    # made after it must still be found when it is opened by its name.
+    # made after it must still be found when it is opened by its name. The
+    # Windows leg's fixtures cannot remove keys, and there the registry is
+    # Wine's own.
     Case('a driver key removed and another made', [], registry_text=(
         'Windows Registry Editor Version 5.00\n\n'
         '[HKEY_LOCAL_MACHINE\\SOFTWARE\\ASIO\\First]\n'
@@ -182,7 +184,7 @@ CASES = [
          stdout='Found 1 ASIO driver(s).\n' + SEP +
          'Name: Again\n'
          'CLSID: {22222222-2222-2222-2222-222222222222}\n'
-         'Path: @FILE:again.dll@\n' + SEP),
+         'Path: @FILE:again.dll@\n' + SEP, platforms=('linux',)),
 
     # A registry that was named and cannot be read is no machine without
     # drivers: the reason, and the start-up failure's status.
