@@ -14,6 +14,7 @@ createBuffers or a start that succeeded was undone."""
 
 import dataclasses
 import json
+import math
 import re
 
 from harness import Case, ISOLATE
@@ -30,7 +31,15 @@ PERIOD_MS = 1000.0 * 256 / 48000
 # second strays by some hundred ppm on a busy machine or in a sanitized
 # build, which still tells +5000 and -5000 ppm from 0.
 STRICT = {'callbacks': 10, 'period_ms': 0.1, 'ppm': 1500, 'seconds': 0.2, 'late': 5}
-WRAPPED = {'callbacks': 100, 'period_ms': 3.0, 'ppm': 4000, 'seconds': 5.0, 'late': 100}
+# Under valgrind the first callbacks wait while the host's code is
+# translated, by tens of milliseconds once another process shares the
+# cores, and the driver then catches up on its schedule: the period of ten
+# callbacks came out at a sixth of the nominal one, and the clock of a
+# second at +7000 to +10000 ppm. The pace tells nothing there, so the
+# period and the clock's ppm are not held; the counts, the lines and their
+# agreement are.
+WRAPPED = {'callbacks': 100, 'period_ms': math.inf, 'ppm': math.inf, 'seconds': 5.0,
+           'late': 100}
 # Under Wine the callbacks of a child process (--isolate) are disturbed
 # now and then by a millisecond: a clock measured over a second strays by
 # up to some 900 ppm, and the period of ten callbacks by a tenth of a
