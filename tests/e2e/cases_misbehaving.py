@@ -120,12 +120,14 @@ def many_inputs():
 
 CASES = [
     # Each channel kept costs memory: the first 65536 of a direction are
-    # questioned, in an address space of 512 MB.
+    # questioned, in an address space of 512 MB. Under valgrind the tool
+    # reads the child's 65536 channels in some 20 s of the default 30, and
+    # a busy machine took it past them.
     detail_case('a driver claims 2^31-1 answering inputs', [f'channels {CLAIMED} 2'],
                 many_inputs(),
                 f'@T Warning: Driver "Sample Device" claims {CLAIMED} input channels; only the'
                 f' first {QUESTIONED} are questioned.\n',
-                level='3', address_space_mb=512,
+                level='3', address_space_mb=512, isolate_args=['--timeout=300'],
                 checks=[channel_calls(SAMPLE, 'in', QUESTIONED)]),
     # Through the C library's buffer, which the report no longer shares,
     # and past it, to the system's standard output.

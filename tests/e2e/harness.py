@@ -76,6 +76,10 @@ class Case:
     # Why the case has no --isolate form in with_isolate_column, if it has
     # none.
     not_isolated: Optional[str] = None
+    # What the --isolate form passes after --isolate: a longer --timeout for
+    # a case whose child says so much that a slowed tool (valgrind) cannot
+    # read it all within the default deadline.
+    isolate_args: List[str] = field(default_factory=list)
     # Linux only: run a copy of the binary in the case directory, which the
     # case may remove while it runs.
     own_binary: bool = False
@@ -371,7 +375,8 @@ def with_isolate_column(cases):
         column.append(case)
         if case.not_isolated is None:
             column.append(dataclasses.replace(case, name=case.name + ISOLATE,
-                                              args=['--isolate'] + case.args))
+                                              args=['--isolate'] + case.isolate_args
+                                              + case.args))
     return column
 
 
