@@ -18,10 +18,13 @@ void WaitDispatchingMessages(long long milliseconds)
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
-        if ( left <= 0 )
+        const auto now = std::chrono::steady_clock::now();
+        if ( now >= deadline )
             return;
+        // Rounded up, because a wait wakes a little early now and then, and
+        // the part of a millisecond then left, cut to none, would end the
+        // stream before the time it was asked to run.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
         MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left), QS_ALLINPUT);
     }
 }
