@@ -42,9 +42,9 @@ WRAPPED = {'callbacks': 100, 'period_ms': math.inf, 'ppm': math.inf, 'seconds': 
            'late': 100}
 # Under Wine the callbacks of a child process (--isolate) are disturbed
 # now and then by a millisecond: a clock measured over a second strays by
-# up to some 900 ppm, and the period of ten callbacks by a tenth of a
-# millisecond.
-WINE = dict(STRICT, period_ms=0.2)
+# up to some 900 ppm, now and then by 1700, and the period of ten callbacks
+# by a tenth of a millisecond. 2500 ppm still tells +5000 and -5000 from 0.
+WINE = dict(STRICT, period_ms=0.2, ppm=2500)
 TOLERANCE = dict(STRICT)
 
 
