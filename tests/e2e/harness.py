@@ -369,7 +369,8 @@ def with_isolate_column(cases):
     arguments and the same expectations: for drivers that behave, a run
     with each driver in a process of its own reports byte for byte what a
     run without it does. A case that cannot have that form says why in
-    not_isolated."""
+    not_isolated; one that needs more than --isolate names it in
+    isolate_args."""
     column = []
     for case in cases:
         column.append(case)
