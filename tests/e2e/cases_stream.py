@@ -34,8 +34,8 @@ STRICT = {'callbacks': 10, 'period_ms': 0.1, 'ppm': 1500, 'seconds': 0.2, 'late'
 # Under valgrind the first callbacks wait while the host's code is
 # translated, by tens of milliseconds once another process shares the
 # cores, and the driver then catches up on its schedule: the period of ten
-# callbacks came out at a sixth of the nominal one, and the clock of a
-# second at +7000 to +10000 ppm. The pace tells nothing there, so the
+# callbacks came out at a sixth to a twentieth of the nominal one, and the
+# clock of a second at +5000 to +10000 ppm. The pace tells nothing there, so the
 # period and the clock's ppm are not held; the counts, the lines and their
 # agreement are.
 WRAPPED = {'callbacks': 100, 'period_ms': math.inf, 'ppm': math.inf, 'seconds': 5.0,
